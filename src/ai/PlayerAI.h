@@ -247,20 +247,18 @@ public:
 	void OnBuildingRemoved(CWorldObject* building) override;
 	void RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId, CWorldObject* unit) override;
 
-	// ---- Service work, artefacts and the headquarters (PlayerAIService.cpp) ----
+	// ---- Service work, artefacts and water (PlayerAIService.cpp) ----
 
-	/** Phase 135 of 200: RepairStep, ArtefactStep and HeadquartersStep (computer players only). */
+	/** Phase 135 of 200: RepairStep, ArtefactStep and WaterStep (computer players only). */
 	void ServiceStep();
 	/** Sends each idle repairer to the nearest damaged own unit or building, or else disabled building of the enemy,
 	 * within its reach: to repair it or to take it over. */
 	void RepairStep();
 	/** The object within reach of @p repairer that it should work on, with the order in @p kind; null when none. */
 	CWorldObject* FindRepairWork(CWorldObject* repairer, u16& kind);
-	/** Sends idle fighting ground units to the first few artefacts, in block order, that lie on blocks the player
-	 * sees: one unit an artefact, within reach, the nearest pair first. */
+	/** Sends idle fighting ground units that belong to no platoon to the first few artefacts, in block order, that lie
+	 * on blocks the player sees: one unit an artefact, within reach, the nearest pair first. */
 	void ArtefactStep();
-	/** Orders a headquarters once the economy stands and money piles up, while the player has none. */
-	void HeadquartersStep();
 	/**
 	 * While the enemy's base lies beyond water that the land units cannot cross (no land route in the region graph,
 	 * one for units that drive on water): the production planner designs the main platoons' units on the amphibious

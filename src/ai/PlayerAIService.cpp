@@ -1,7 +1,6 @@
 // The computer player's service work: its repairers mend its damaged units and buildings and take over disabled enemy
-// buildings near them, units of its army fetch the artefacts that the player sees, a side whose base stands and that
-// has money to spare raises its headquarters, and a side whose enemy lies beyond water it cannot cross builds its army
-// of amphibians.
+// buildings near them, units of its army fetch the artefacts that the player sees, and a side whose enemy lies beyond
+// water it cannot cross builds its army of amphibians.
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "game/LevelPlayer.h"
@@ -34,11 +33,8 @@ constexpr u16 CommandStop = 5;
  * away it would leave the base to chase the army. */
 constexpr i32 RepairReach = 24;
 /** Cells within which a unit is sent to fetch an artefact, and the artefacts a step sends units to. */
-constexpr i32 ArtefactReach = 40;
+constexpr i32 ArtefactReach = 24;
 constexpr size_t ArtefactsPerStep = 4;
-/** Name-table kind of the headquarters, and the money a side keeps for its army before it raises one. */
-constexpr i32 HeadquartersKind = 26;
-constexpr i32 HeadquartersReserve = 3000;
 
 /** The larger of the cell distances between @p a and @p b along x and y. */
 i32 CellDistance(const CWorldObject* a, const CWorldObject* b)
@@ -112,7 +108,6 @@ void CPlayerAI::ServiceStep()
 	}
 	RepairStep();
 	ArtefactStep();
-	HeadquartersStep();
 	WaterStep();
 }
 
@@ -191,50 +186,46 @@ void CPlayerAI::ArtefactStep()
 			}
 		}
 	}
-	// The nearest pair of an artefact and an idle fighting ground unit first, then the nearest of the rest.
-	std::vector<CWorldObject*> sent;
-	while (!artefacts.empty())
+	// The fetchers: idle fighting ground units in no platoon (a platoon's members go where their platoon goes).
+	std::vector<CActive*> fetchers;
+	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer->GetUnitList(), i); ++i)
 	{
-		CWorldObject* fetcher = nullptr;
-		size_t which = 0;
+		if (IsFightingGroundUnit(unit) && IsIdle(unit) && !static_cast<CActive*>(unit)->platoon)
+		{
+			fetchers.push_back(static_cast<CActive*>(unit));
+		}
+	}
+	// The nearest pair of an artefact and a fetcher first, then the nearest of the rest.
+	while (!artefacts.empty() && !fetchers.empty())
+	{
+		size_t bestArtefact = 0;
+		size_t bestFetcher = fetchers.size();
 		i32 bestDistance = ArtefactReach + 1;
 		for (size_t a = 0; a < artefacts.size(); ++a)
 		{
-			for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer->GetUnitList(), i); ++i)
+			for (size_t f = 0; f < fetchers.size(); ++f)
 			{
-				const i32 distance = CellDistance(unit, artefacts[a]);
-				if (distance < bestDistance && IsFightingGroundUnit(unit) && IsIdle(unit) &&
-					std::find(sent.begin(), sent.end(), unit) == sent.end())
+				const i32 distance = CellDistance(fetchers[f], artefacts[a]);
+				if (distance < bestDistance)
 				{
-					fetcher = unit;
-					which = a;
+					bestArtefact = a;
+					bestFetcher = f;
 					bestDistance = distance;
 				}
 			}
 		}
-		if (!fetcher)
+		if (bestFetcher == fetchers.size())
 		{
 			return;
 		}
-		const CWorldObject* artefact = artefacts[which];
-		artefacts.erase(artefacts.begin() + static_cast<std::ptrdiff_t>(which));
-		sent.push_back(fetcher);
+		const CWorldObject* artefact = artefacts[bestArtefact];
+		CActive* fetcher = fetchers[bestFetcher];
+		artefacts.erase(artefacts.begin() + static_cast<std::ptrdiff_t>(bestArtefact));
+		fetchers.erase(fetchers.begin() + static_cast<std::ptrdiff_t>(bestFetcher));
 		CCommand* command = NewAICellCommand(CommandMove, artefact->position.x >> 8, artefact->position.y >> 8, 0);
-		(void)static_cast<CActive*>(fetcher)->GiveCommand(command);
+		(void)fetcher->GiveCommand(command);
 		command->Release();
 	}
-}
-
-void CPlayerAI::HeadquartersStep()
-{
-	// The headquarters waits until the base stands (its economy, a research centre and a factory) and money piles
-	// up: it does not pay for itself, and at the start of a game the money goes to the base and the army.
-	if ((StateBits & 0x3) != 0x3 || LevelPlayer->money < HeadquartersReserve || CountBuildings(15) == 0 ||
-		CountBuildings(12) + CountBuildings(13) == 0 || CountBuildings(HeadquartersKind) > 0)
-	{
-		return;
-	}
-	(void)RequestBuilding(HeadquartersKind, -1, -1, -1, 0);
 }
 
 void CPlayerAI::WaterStep()
