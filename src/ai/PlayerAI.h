@@ -300,6 +300,26 @@ public:
 	void OnBuildingRemoved(CWorldObject* building) override;
 	void RequeueBuildJob(i32 x, i32 y, i32 level, i32 direction, i32 definitionId, CWorldObject* unit) override;
 
+	// ---- Service work, artefacts and water (PlayerAIService.cpp) ----
+
+	/** Phase 135 of 200: RepairStep, ArtefactStep and WaterStep (computer players only). */
+	void ServiceStep();
+	/** Sends each idle repairer to the nearest damaged own unit or building, or else disabled building of the enemy,
+	 * within its reach: to repair it or to take it over. */
+	void RepairStep();
+	/** The object within reach of @p repairer that it should work on, with the order in @p kind; null when none. */
+	CWorldObject* FindRepairWork(CWorldObject* repairer, u16& kind);
+	/** Sends idle fighting ground units that belong to no platoon to the first few artefacts, in block order, that lie
+	 * on blocks the player sees: one unit an artefact, within reach, the nearest pair first. */
+	void ArtefactStep();
+	/**
+	 * While the enemy's base lies beyond water that the land units cannot cross (no land route in the region graph,
+	 * one for units that drive on water): the production planner designs the main platoons' units on the amphibious
+	 * chassis, which is researched first when the side lacks it; once the side has it, the land units leave the
+	 * land platoons (main and reserve) and stop where they are, so that the platoons fill again with amphibians.
+	 */
+	void WaterStep();
+
 	// ---- Threats, enemy choice and attacks (PlayerAIAttack.cpp) ----
 
 	void ThreatStep(i32 alsoList0);
@@ -417,5 +437,8 @@ CCommand* NewAICellCommand(u16 kind, i32 x, i32 y, i32 level, i32 direction = 0,
 void StartAITargetCommand(CWorldObject* unit, u16 kind, CWorldObject* target);
 /** The cell predicate that accepts a cell holding resources. */
 i32 AIHasResources(void* context, i32* x, i32* y);
+/** Whether @p unit fights: a unit of none of the service vehicles' classes (whatever chassis they stand on), nor a
+ * freighter. */
+bool IsFighter(const CWorldObject* unit);
 /** The AI tag of @p building (0 none). */
 u32 BuildingTagOf(const CWorldObject* building);

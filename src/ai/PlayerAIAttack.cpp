@@ -38,8 +38,18 @@ bool HasMembers(const CWorldObject* platoon)
 	return IsOfClass(platoon, eClassPlatoon) && static_cast<const CPlatoon*>(platoon)->members.count > 0;
 }
 
-/** Whether @p unit fights: a unit of none of the service vehicles' classes (whatever chassis they stand on), nor a
- * freighter. */
+/** The region nodes found not connected to the start region during one attack decision. */
+std::vector<const CRegionNode*> UnreachableRegions;
+
+/** The octagonal distance of two cells: the largest difference, half the middle one and a quarter of the smallest. */
+i32 OctagonalDistance(i32 dx, i32 dy, i32 dz)
+{
+	i32 d[3] = {std::abs(dx), std::abs(dy), std::abs(dz)};
+	std::sort(d, d + 3);
+	return d[2] + d[1] / 2 + d[0] / 4;
+}
+} // namespace
+
 bool IsFighter(const CWorldObject* unit)
 {
 	for (u32 service : {eClassBuilder, eClassRepairer, eClassSapper, eClassMiner, eClassContainerTransporter,
@@ -52,18 +62,6 @@ bool IsFighter(const CWorldObject* unit)
 	}
 	return true;
 }
-
-/** The region nodes found not connected to the start region during one attack decision. */
-std::vector<const CRegionNode*> UnreachableRegions;
-
-/** The octagonal distance of two cells: the largest difference, half the middle one and a quarter of the smallest. */
-i32 OctagonalDistance(i32 dx, i32 dy, i32 dz)
-{
-	i32 d[3] = {std::abs(dx), std::abs(dy), std::abs(dz)};
-	std::sort(d, d + 3);
-	return d[2] + d[1] / 2 + d[0] / 4;
-}
-} // namespace
 
 // ---- Threats ----
 

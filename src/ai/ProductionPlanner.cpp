@@ -65,6 +65,13 @@ bool IsServiceChassis(i32 recordId)
 	return false;
 }
 
+/** 1 when chassis @p recordId is the amphibious ground chassis (chassis kind 1, bits 3-5 of value 38), which drives
+ * on land and water and joins the main platoons (the hovering kind 5 flies with the air platoons). */
+bool DrivesOnWater(i32 recordId)
+{
+	return ((RecordWord(recordId, 152) >> 3) & 7) == 1;
+}
+
 /** The last byte of each slot's design GUID; -1 for the slots with the null GUID. Computer players add 0x100. */
 constexpr i32 SlotGuidCode[CProductionPlanner::eSlots] = {2, 4, -1, -1, -1, 6, 7, 3, 0, -1, -1, 8, 5, 0};
 
@@ -400,10 +407,17 @@ void CProductionPlanner::MakeCombatDesign(i32 slot)
 	const u32 antiAir = slot == 11 ? 100 : EnemyFlies(*Owner) ? 300 : 25;
 	u32 bestValue = 0;
 	CUnitDesign best;
+	// Across water only the chassis that drive on it, when the player has one for the slot.
+	bool waterOnly = false;
+	for (i32 c = 0; c < chassisList.count && slot == 8 && WaterCrossing; ++c)
+	{
+		waterOnly = waterOnly || (DrivesOnWater(chassisList[c]) && RecordWord(chassisList[c], slotWord) != 0 &&
+								  !IsServiceChassis(chassisList[c]));
+	}
 	for (i32 c = chassisList.count - 1; c >= 0; --c)
 	{
 		const i32 chassis = chassisList[c];
-		if (RecordWord(chassis, slotWord) == 0 || IsServiceChassis(chassis))
+		if (RecordWord(chassis, slotWord) == 0 || IsServiceChassis(chassis) || (waterOnly && !DrivesOnWater(chassis)))
 		{
 			continue;
 		}

@@ -152,6 +152,10 @@ public:
 	i32 QueueResearchForBuilding(i32 recordId);
 	/** Grow steps of the seven lists, kept as read. */
 	i32 growSteps[7] = {};
+	/** Set by the computer player while its enemy lies beyond water that its land units cannot cross: the main
+	 * platoons' design (slot 8) then takes a chassis that drives on water, where the player has one. Not saved: the
+	 * computer player sets it again every 200 ticks. */
+	bool WaterCrossing = false;
 
 private:
 	/** Stores @p design in @p slot by the slot rule (an equal design keeps its number). */

@@ -61,6 +61,19 @@ protected:
 		}
 	}
 
+	/** Takes @p unit out of the platoon its computer player filed it into (which would drive it off to assemble) and
+	 * stops it: it stands idle where it was placed. */
+	static void LeavePlatoon(CActive* unit)
+	{
+		if (unit->platoon)
+		{
+			(void)unit->platoon->RemoveMember(unit, 1, 0);
+		}
+		CCommand* stop = new CCommand(5);
+		(void)unit->StartCommand(stop);
+		stop->Release();
+	}
+
 	/** The kinds of the command buttons that @p unit's script offers on the panel. */
 	static std::vector<i32> ButtonKinds(CScriptedUnit* unit)
 	{
@@ -214,4 +227,91 @@ TEST_F(ServiceVehiclesTest, AComputerPlayersSapperLaysMinesWhereItsPlannerSendsI
 	const i32 stock = sapper->mineCount;
 	TickUntil(1200, [&] { return sapper->mineCount < stock - 1; });
 	EXPECT_LT(sapper->mineCount, stock - 1) << "mines laid on two of the planner's orders";
+}
+
+// Computer players' repairers never repaired or captured anything in a game: nothing gave them work. The planner now
+// sends an idle repairer of a computer player to a damaged unit of its side near it, and to a disabled building of
+// its enemy: the tank is whole again, the power plant changes hands.
+TEST_F(ServiceVehiclesTest, AComputerPlayersRepairerRepairsAndCapturesNearIt)
+{
+	struct SCase
+	{
+		const char* what;
+		bool capture;
+	};
+	for (const SCase& c : {SCase{"a damaged tank of its side", false}, SCase{"a disabled enemy power plant", true}})
+	{
+		SCOPED_TRACE(c.what);
+		i32 x = 0, y = 0;
+		ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+		CPlayerAI* ai = dynamic_cast<CPlayerAI*>(LevelPlayer(1)->GetComputerPlayer());
+		ASSERT_NE(ai, nullptr);
+		ai->EnemyPlayer = 0;
+		ai->Features |= 0x8000000;
+		// Further east than the other tests: an idle tank within reach of the level's artefacts would be sent to
+		// fetch them.
+		x += 24;
+		CMovingUnit* repairer = PlaceDesign("ED_Repairer", LevelPlayer(1), x, y - 4, "RepairTool");
+		ASSERT_NE(repairer, nullptr);
+		// The computer player files the units it has at its first ticks: the repairer joins its repairers.
+		TickUntil(10, [] { return false; });
+		CActive* target = nullptr;
+		if (c.capture)
+		{
+			CWorldObject* made =
+				CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("RIRBPP"), LevelPlayer(0), 1);
+			ASSERT_NE(made, nullptr);
+			ASSERT_EQ(made->PlaceAtCell(x + 6, y - 4, 0, 64, 1), 1);
+			made->Release();
+			target = static_cast<CActive*>(made);
+			target->disabledCounter = CActive::eMaxElectronics;
+			target->Disable();
+		}
+		else
+		{
+			target = PlaceDesign("ED_Tank0", LevelPlayer(1), x + 4, y - 2);
+			ASSERT_NE(target, nullptr);
+			LeavePlatoon(target);
+			target->hitPoints = static_cast<u16>(target->GetMaxHP() / 3);
+		}
+		bool worked = false;
+		const auto done = [&]
+		{
+			worked = worked || repairer->IsRepairing() || repairer->IsConverting();
+			if (c.capture)
+			{
+				// Held disabled, as under lasting fire of an ion weapon, until it changes hands.
+				target->disabledCounter = CActive::eMaxElectronics;
+				return target->GetLevelPlayer() == LevelPlayer(1);
+			}
+			return target->GetHP() >= target->GetMaxHP();
+		};
+		TickUntil(1800, done);
+		EXPECT_TRUE(done());
+		EXPECT_TRUE(worked) << "the repairer did the work, ordered by nobody but its computer player";
+	}
+}
+
+// Artefacts lay on the levels and none was ever taken: computer players sent nobody to them. A computer player now
+// sends an idle fighting unit to an artefact that it sees, and the unit takes it.
+TEST_F(ServiceVehiclesTest, AComputerPlayersTankFetchesAnArtefactItSees)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	// After the computer player's first ticks, at which it files the units it has.
+	TickUntil(10, [] { return false; });
+	CMovingUnit* tank = PlaceDesign("ED_Tank0", LevelPlayer(1), x, y);
+	ASSERT_NE(tank, nullptr);
+	LeavePlatoon(tank);
+	CWorldObject* artefact =
+		CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName("SampleMoneyArtefact"), nullptr, 1);
+	ASSERT_NE(artefact, nullptr);
+	ASSERT_EQ(artefact->PlaceAtCell(x + 5, y, 0, 0, 1), 1);
+	artefact->Release();
+	const auto taken = [] { return CensusTotals(CensusReport())["artefacts-taken"]; };
+	const long long before = taken();
+	TickUntil(1000, [&] { return taken() > before; });
+	EXPECT_EQ(taken(), before + 1) << "an artefact is taken";
+	EXPECT_EQ(tank->CellX(), x + 5) << "by the tank, which drove onto it";
+	EXPECT_EQ(tank->CellY(), y);
 }

@@ -1,6 +1,7 @@
 // The skirmish games of the shipped data as the program starts them (`orvale --headless --level L --players K`): the
 // game type brings weather to each map's weather area, every side plays from a start point, and the sides' building
 // tables offer the buildings with routines of their own.
+#include "CensusReport.h"
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
 #include "base/GameTick.h"
@@ -65,9 +66,9 @@ protected:
 } // namespace
 
 // No shipped game had weather: nothing started it, and the maps' weather point was read by nothing. The game type now
-// brings rain, snow and a storm over the weather point in turn, one spell every 200 of its watches (4,200 ticks), each
-// over before the next.
-TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainSnowAndAStormToTheWeatherPoint)
+// brings rain, snow, a storm, a meteor rain and a wind over the weather point in turn, one spell every 200 of its
+// watches (4,200 ticks), each over before the next.
+TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainSnowAStormAndMeteorsToTheWeatherPoint)
 {
 	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 4100));
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 0) << "the sky is clear before the first spell";
@@ -79,6 +80,11 @@ TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainSnowAndAStormToTheWeatherPoint)
 	PlayOn(4200);
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherLightning), 1) << "a storm's lightning";
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 1) << "and its rain";
+	// Meteor rain never came in a game: the game type's fourth spell brings one.
+	const auto meteorRains = [] { return CensusTotals(CensusReport())["meteor-rains"]; };
+	EXPECT_EQ(meteorRains(), 0);
+	PlayOn(4200);
+	EXPECT_EQ(meteorRains(), 1) << "the fourth spell is a meteor rain";
 }
 
 // The skirmish maps seated only sides RIR and ED: Crossroads' third start point seats side LC, whose player starts
