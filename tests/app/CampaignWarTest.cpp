@@ -1,6 +1,6 @@
 // A side's campaign as the program starts it on the shipped data, played to its end by its missions' own drives: the
-// convoy sets out in a wind, runs onto the raiders' mines and takes the supplies on its way, the outpost's repairer
-// takes over the raiders' disabled research centre, and meteors fall and a wind blows while the crossing is held.
+// convoy sets out in a wind, runs onto the raiders' mines and takes the supplies on its way, and meteors fall and a
+// wind blows while the crossing is held.
 #include "CensusReport.h"
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
@@ -15,7 +15,7 @@ namespace
 using CampaignWarTest = CShippedGameTest;
 } // namespace
 
-TEST_F(CampaignWarTest, TheMissionsStartWeatherLayMinesAndSuppliesAndTakeABuildingOver)
+TEST_F(CampaignWarTest, TheMissionsStartTheirWeatherAndTheConvoyMeetsMinesAndSupplies)
 {
 	SHeadlessEnd end;
 	SHeadlessRun run;
@@ -29,5 +29,4 @@ TEST_F(CampaignWarTest, TheMissionsStartWeatherLayMinesAndSuppliesAndTakeABuildi
 	EXPECT_EQ(totals["winds"], 2) << report;
 	EXPECT_GE(totals["mines-gone-off"], 1) << report;
 	EXPECT_EQ(totals["artefacts-taken"], 2) << report;
-	EXPECT_EQ(totals["captures"], 1) << report;
 }

@@ -83,11 +83,6 @@ struct SCell
 	i32 y;
 };
 
-/** The raiders' research centre on the field, disabled (its electronics burnt out), away from the ways and the
- * missions' units: the outpost's repairer takes it over. */
-const SCell RaidersBuildingCell = {42, 56};
-const char* const RaidersBuilding = "EDBRC";
-
 /** What a mission asks of the player. */
 enum class EGoal
 {
@@ -146,9 +141,6 @@ struct SMissionPlan
 	std::vector<SMissionWeather> weather = {};
 	/** Artefacts the mission lays on the field when it starts: the definition's name and the cell. */
 	std::vector<std::pair<const char*, SCell>> artefacts = {};
-	/** A second goal, taking over the raiders' disabled building (the field's) with the repairer the player is given
-	 * at the cell (x < 0: none); the demonstration orders the repairer to it. */
-	SCell repairer = {-1, -1};
 };
 
 /** The missions of a side's campaign: beat the raiders, bring the convoy through, raise a power plant at the outpost,
@@ -204,10 +196,7 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 0,
 		 "PowerPlant",
 		 1,
-		 {27, 46},
-		 {},
-		 {},
-		 {36, 54}},
+		 {27, 46}},
 		{"Hold",
 		 EGoal::Survive,
 		 {{30, 30}, {33, 30}, {30, 33}, {33, 33}},
@@ -273,8 +262,7 @@ const std::vector<SMissionPlan>& TutorialPlans()
  * The code of a mission script in the making. Every state function saves esi and points it at the variable block;
  * the mission's handle is the word 12 bytes before it. Variables (words): 0 state, 1 a player handle of the moment,
  * 2 and 3 the level's left and top cell, 4..7 the player's units, 8..11 the raiders, 12 the demonstration done,
- * 13 the second wave landed, 14 the player's builder, 15 the weather areas started, 16 the player's repairer, 17 the
- * raiders' building taken over, 18 its electronics at the last look.
+ * 13 the second wave landed, 14 the player's builder, 15 the weather areas started.
  */
 class CMissionCode
 {
@@ -433,9 +421,8 @@ constexpr i32 UnitSlot = 4;
 constexpr i32 RaiderSlot = 8;
 constexpr i32 MaxSlotUnits = 4;
 constexpr i32 BuilderSlot = 14;
-constexpr i32 RepairerSlot = 16;
-/** The words of a mission script's variable block. */
-constexpr i32 MissionScriptWords = 19;
+/** The words of a mission script's variable block (its "variables 64"). */
+constexpr i32 MissionScriptWords = 16;
 
 /** A building of the sample parameter data: its record id and building kind (value 31). */
 struct SSideBuilding
@@ -525,11 +512,6 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	// in the table.
 	m.MissionCall("862", {"0", m.Texts().Label(stem + "Goal")});
 	m.MissionCall("EnableGoal", {"0", "1"});
-	if (plan.repairer.x >= 0)
-	{
-		m.MissionCall("862", {"1", m.Texts().Label(stem + "Capture")});
-		m.MissionCall("EnableGoal", {"1", "1"});
-	}
 	m.MissionCall("733", {m.Texts().Label(stem + "Briefing")});
 	m.Console(stem + "Start");
 	m.MissionCall("GetLeft", {});
@@ -550,11 +532,6 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		m.Line("0x1600 ecx, [esi+4]");
 		Push(m.Code(), "ecx");
 		Call(m.Code(), "SetMoney");
-	}
-	if (plan.repairer.x >= 0)
-	{
-		m.CreateUnit("SampleRepairer", side.prefix + std::string("Repairer"), "RepairTool", "", plan.repairer,
-					 RepairerSlot, "CreateUnit (player, x, y, level 0, the repairer script, repairer, repair tool)");
 	}
 	// The view opens on the player's units (the field has no start points), its height, angle and tilt its own.
 	Push(m.Code(), "0", "SetPlayerViewCamera (player, x, y, height, angle, tilt kept, the surface)");
@@ -580,23 +557,6 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		m.PushMission();
 		Call(m.Code(), "CreateArtefact");
 	}
-	if (plan.repairer.x >= 0)
-	{
-		// The repairer sets out at once: the building's electronics come back before the demonstration would
-		// start. CommandConvert (repairer, the building in the field's cell).
-		const std::string skip = m.NewLabel();
-		m.SkipUnlessAlive(RepairerSlot, skip);
-		m.PushCell(RaidersBuildingCell);
-		m.PushMission();
-		Call(m.Code(), "GetUnit#1");
-		m.Line("0x307 eax, 0");
-		m.Line("0x1104 " + skip);
-		Push(m.Code(), "eax", "CommandConvert (repairer, building)");
-		m.Line("0x1600 ecx, [esi+" + std::to_string(4 * RepairerSlot) + "]");
-		Push(m.Code(), "ecx");
-		Call(m.Code(), "CommandConvert");
-		m.Label(skip);
-	}
 	if (plan.demonstration == 0)
 	{
 		// The convoy drives by itself, each unit to its own cell at the place.
@@ -612,33 +572,6 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	m.CountUnits(player);
 	m.Line("0x307 eax, 0");
 	m.Line("0x1104 lost");
-	if (plan.repairer.x >= 0)
-	{
-		// The raiders' building stands disabled, its electronics burnt out, until a repairer takes it over and clears
-		// them. The mission is won only with both goals met.
-		m.Line("0x1600 ecx, [esi+68]");
-		m.Line("0x307 ecx, 0");
-		m.Line("0x1105 taken");
-		m.PushCell(RaidersBuildingCell);
-		m.PushMission();
-		Call(m.Code(), "GetUnit#1");
-		m.Line("0x307 eax, 0");
-		m.Line("0x1104 goalOpen");
-		Push(m.Code(), "eax", "GetElectronics (building)");
-		Call(m.Code(), "GetElectronics");
-		// Burnt-out electronics come back by one a tick; taking the building over clears them at once, from above
-		// the level at which it works again. Word 18 keeps the last reading.
-		m.Line("0x1600 ecx, [esi+72]");
-		m.Line("0x1600 [esi+72], eax");
-		m.Line("0x307 eax, 0");
-		m.Line("0x1105 goalOpen");
-		m.Line("0x307 ecx, 100");
-		m.Line("0x110C goalOpen");
-		m.Line("0x1600 dword [esi+68], 1");
-		m.MissionCall("SetGoalState", {"1", "1"});
-		m.Console(stem + "Captured");
-		m.Label("taken");
-	}
 	switch (plan.goal)
 	{
 	case EGoal::Destroy:
@@ -773,14 +706,12 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	// The saved game keeps the state, the words and the units the script holds (slots 4 to 11 and the builder's).
 	const auto unitWord = [](int word)
 	{
-		const bool unit =
-			(word >= UnitSlot && word < RaiderSlot + MaxSlotUnits) || word == BuilderSlot || word == RepairerSlot;
+		const bool unit = (word >= UnitSlot && word < RaiderSlot + MaxSlotUnits) || word == BuilderSlot;
 		return unit ? "ScriptStreamCountedRef" : nullptr;
 	};
-	return std::string("name \"") + plan.name + " " + side.name + "\"\nkind 14\nvariables " +
-		   std::to_string(4 * MissionScriptWords) +
-		   "\nstate start\nstate watch\nstate idle\nfunction 1 stream\ndata\n" + m.Texts().Data() + "code\n" +
-		   m.Code() + ScriptStreamCode(MissionScriptWords, unitWord);
+	return std::string("name \"") + plan.name + " " + side.name +
+		   "\"\nkind 14\nvariables 64\nstate start\nstate watch\nstate idle\nfunction 1 stream\ndata\n" +
+		   m.Texts().Data() + "code\n" + m.Code() + ScriptStreamCode(MissionScriptWords, unitWord);
 }
 
 /** The players of side @p sideIndex's games: the side's own player and the raiders. */
@@ -931,12 +862,10 @@ SLevelSample CampaignField()
 	AddHill(level, 48, 48, 7, 500);
 	AddHill(level, 16, 18, 6, 400);
 	// No start points: the campaign makes its players, and the missions place their units. The raiders (player 3)
-	// mined the convoy's way out of the camp in the south-west, and their research centre stands disabled (100 %).
+	// mined the convoy's way out of the camp in the south-west.
 	level.objectLines = {
 		"11, 52, 0, 0, 3, 100, 0, 0, -1 SampleMine",
 		"14, 51, 0, 0, 3, 100, 0, 0, -1 SampleMine",
-		std::to_string(RaidersBuildingCell.x) + ", " + std::to_string(RaidersBuildingCell.y) +
-			", 0, 0, 3, 100, 0, 100, -1 " + RaidersBuilding,
 	};
 	return level;
 }
@@ -1063,10 +992,8 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		{"Outpost", "The outpost",
 		 "The convoy has brought a builder and money to the outpost. The outpost needs power: select the builder, "
 		 "choose the power plant on the panel and left-click open ground east of the outpost to place it. The builder "
-		 "raises the plant under a construction site. South-east of the outpost the raiders' research centre stands "
-		 "disabled: the repair vehicle sets out to take it over (Convert on its panel, then a left-click on the "
-		 "centre) before its electronics come back.",
-		 "Build a power plant at the outpost", "Build a power plant; take over the raiders' centre.",
+		 "raises the plant under a construction site.",
+		 "Build a power plant at the outpost", "Build a power plant at the outpost with your builder.",
 		 "The power plant stands. The outpost has power.", "The outpost is lost. We try again.",
 		 "Watch: the builder puts up the power plant.", nullptr},
 		{"Hold", "Hold the crossing",
@@ -1130,15 +1057,9 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 				texts.emplace_back(stem + "Wave", mission.wave);
 			}
 		}
-		// The lines of the weather the missions start, and of the building taken over.
+		// The lines of the weather the missions start.
 		for (const SMissionPlan& plan : CampaignPlans())
 		{
-			if (plan.repairer.x >= 0)
-			{
-				const std::string stem = std::string("translate") + plan.name + name;
-				texts.emplace_back(stem + "Capture", "Take over the raiders' research centre with the repair vehicle");
-				texts.emplace_back(stem + "Captured", "The raiders' research centre is ours.");
-			}
 			for (const SMissionWeather& weather : plan.weather)
 			{
 				const std::string key = std::string("translate") + plan.name + name + weather.text;
