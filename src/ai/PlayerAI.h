@@ -27,6 +27,10 @@ class CRegionNode;
 class CScriptInstance;
 class CScriptedUnit;
 
+/** The region of plane @p plane (of the level's region cells) at cell (@p x, @p y) or, when that cell has none (a
+ * building stands there), of the nearest cell within four rings around it that has one; null when none has. */
+const CRegionNode* RegionNear(i32 x, i32 y, i32 plane);
+
 /** A building ordered at a cell whose object does not exist yet (or a module ordered on a building). */
 struct CPendingBuild
 {

@@ -21,6 +21,33 @@
 #include <cstdlib>
 #include <vector>
 
+/** Cells round a cell in which RegionNear looks for an open cell: a building's cells belong to no region. */
+constexpr i32 RegionSearchRadius = 4;
+
+const CRegionNode* RegionNear(i32 x, i32 y, i32 plane)
+{
+	for (i32 r = 0; r <= RegionSearchRadius; ++r)
+	{
+		for (i32 dy = -r; dy <= r; ++dy)
+		{
+			for (i32 dx = -r; dx <= r; ++dx)
+			{
+				const i32 cx = x + dx;
+				const i32 cy = y + dy;
+				if (std::max(std::abs(dx), std::abs(dy)) != r || cx < 0 || cy < 0 || cx >= GridSize || cy >= GridSize)
+				{
+					continue;
+				}
+				if (const CRegionNode* node = RegionAt(cx, cy, plane))
+				{
+					return node;
+				}
+			}
+		}
+	}
+	return nullptr;
+}
+
 namespace
 {
 /** The repairer's orders on an object: repair (hit points and electronics) and convert (take over). */
@@ -62,34 +89,6 @@ bool IsFightingGroundUnit(CWorldObject* unit)
 
 /** The amphibious chassis of each side (indexed by side 1..3). */
 const char* const AmphibianNames[3] = {"RIR_Amphibian", "ED_Amphibian", "LC_Amphibian"};
-
-/** Cells round a cell in which RegionNear looks for an open cell: a building's cells belong to no region. */
-constexpr i32 RegionSearchRadius = 4;
-
-/** The region of plane @p plane nearest cell (@p x, @p y), ring by ring, or null. */
-const CRegionNode* RegionNear(i32 x, i32 y, i32 plane)
-{
-	for (i32 r = 0; r <= RegionSearchRadius; ++r)
-	{
-		for (i32 dy = -r; dy <= r; ++dy)
-		{
-			for (i32 dx = -r; dx <= r; ++dx)
-			{
-				const i32 cx = x + dx;
-				const i32 cy = y + dy;
-				if (std::max(std::abs(dx), std::abs(dy)) != r || cx < 0 || cy < 0 || cx >= GridSize || cy >= GridSize)
-				{
-					continue;
-				}
-				if (const CRegionNode* node = RegionAt(cx, cy, plane))
-				{
-					return node;
-				}
-			}
-		}
-	}
-	return nullptr;
-}
 
 /** 1 when a route on plane @p plane links cell (@p ax, @p ay) with cell (@p bx, @p by). */
 bool Linked(i32 ax, i32 ay, i32 bx, i32 by, i32 plane)

@@ -80,32 +80,6 @@ void GiveLineCommand(CScriptedUnit* unit, u16 kind, const i32 ends[4])
 	command->Release();
 }
 
-/** The region of the surface at (@p x, @p y) or, when that cell has none (a building stands there), of the nearest
- * cell within four rings around it that has one; null when none has. */
-const CRegionNode* RegionNear(i32 x, i32 y)
-{
-	for (i32 ring = 0; ring <= 4; ++ring)
-	{
-		for (i32 dy = -ring; dy <= ring; ++dy)
-		{
-			for (i32 dx = -ring; dx <= ring; ++dx)
-			{
-				const i32 cx = x + dx;
-				const i32 cy = y + dy;
-				if ((std::abs(dx) == ring || std::abs(dy) == ring) && cx >= 0 && cy >= 0 && cx < GridSize &&
-					cy < GridSize)
-				{
-					if (const CRegionNode* node = RegionAt(cx, cy, 0))
-					{
-						return node;
-					}
-				}
-			}
-		}
-	}
-	return nullptr;
-}
-
 /** 1 when @p unit is a scripted unit with no command to work on. */
 bool IsIdle(CWorldObject* unit)
 {
@@ -153,8 +127,8 @@ CScriptedUnit* CPlayerAI::FindWorksBuilder(bool urgent)
 
 i32 CPlayerAI::BridgeTowardsEnemy(i32 x, i32 y, i32 enemyX, i32 enemyY)
 {
-	const CRegionNode* own = RegionNear(x, y);
-	const CRegionNode* theirs = RegionNear(enemyX, enemyY);
+	const CRegionNode* own = RegionNear(x, y, 0);
+	const CRegionNode* theirs = RegionNear(enemyX, enemyY, 0);
 	if (!own || !theirs || own == theirs || RegionsConnected(own, theirs))
 	{
 		return 0;

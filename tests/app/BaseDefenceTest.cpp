@@ -31,17 +31,9 @@ constexpr i32 TowerKind = 18;
 constexpr i32 ControlKind = 14;
 constexpr i32 SiloKind = 20;
 
-class BaseDefenceTest : public CShippedGameTest
+class BaseDefenceTest : public CShippedSkirmishTest
 {
 protected:
-	void SetUp() override
-	{
-		ASSERT_NO_FATAL_FAILURE(CShippedGameTest::SetUp());
-		SHeadlessRun run;
-		run.ticks = 2;
-		ASSERT_EQ(RunHeadlessGame("Crossroads", 2, run), 1);
-	}
-
 	/** Plays ticks, the money of player 0 filled up every 200, until @p done answers true or @p most ticks passed. */
 	template <class Done>
 	static void PlayRichUntil(u32 most, Done done)

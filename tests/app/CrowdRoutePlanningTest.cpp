@@ -20,16 +20,9 @@
 
 namespace
 {
-class CrowdRoutePlanningTest : public CShippedGameTest
+class CrowdRoutePlanningTest : public CShippedSkirmishTest
 {
 protected:
-	void SetUp() override
-	{
-		ASSERT_NO_FATAL_FAILURE(CShippedGameTest::SetUp());
-		SHeadlessRun run;
-		run.ticks = 2;
-		ASSERT_EQ(RunHeadlessGame("Crossroads", 2, run), 1);
-	}
 	void TearDown() override
 	{
 		WorldSemaphore.acquire();
@@ -39,17 +32,7 @@ protected:
 		}
 		WorldSemaphore.release();
 		crowd.clear();
-		CShippedGameTest::TearDown();
-	}
-
-	static void PlayOn(u32 ticks)
-	{
-		for (u32 i = 0; i < ticks; ++i)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
-		}
+		CShippedSkirmishTest::TearDown();
 	}
 
 	/** Player 0's tanks, unarmed, @p count of them on free land cells round the map's middle, a cell apart. */

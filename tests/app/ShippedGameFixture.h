@@ -175,15 +175,4 @@ protected:
 		run.ticks = 2;
 		ASSERT_EQ(RunHeadlessGame("Crossroads", 2, run), 1);
 	}
-
-	/** Plays @p ticks more ticks of the running game, each under the world semaphore. */
-	static void PlayOn(u32 ticks)
-	{
-		for (u32 i = 0; i < ticks; ++i)
-		{
-			WorldSemaphore.acquire();
-			(void)GameTick(0);
-			WorldSemaphore.release();
-		}
-	}
 };

@@ -27,17 +27,9 @@
 
 namespace
 {
-class ShippedWeaponsTest : public CShippedGameTest
+class ShippedWeaponsTest : public CShippedSkirmishTest
 {
 protected:
-	void SetUp() override
-	{
-		ASSERT_NO_FATAL_FAILURE(CShippedGameTest::SetUp());
-		SHeadlessRun run;
-		run.ticks = 2;
-		ASSERT_EQ(RunHeadlessGame("Crossroads", 2, run), 1);
-	}
-
 	/**
 	 * A unit of player @p n of chassis @p chassis carrying @p weapon (none when empty) loaded with the ammunition part
 	 * @p ammunition (none when empty), standing on the first free cell from @p dx cells east of the map's middle; the
