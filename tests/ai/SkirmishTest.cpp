@@ -346,7 +346,7 @@ protected:
 			for (const CPendingBuild& pending : ai->PendingBuildings)
 			{
 				const i32 kind = static_cast<i32>(pending.Tag >> 16);
-				const char* name = ai->AIBuildingName(kind);
+				const char* name = ai->OrderedBuildingName(kind);
 				run.unknownBuildings[n] += name && ParameterDatabase.FindRecordIdByName(name) >= 0 ? 0 : 1;
 			}
 		}
