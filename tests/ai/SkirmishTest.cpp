@@ -347,7 +347,7 @@ protected:
 			{
 				// The threat step's defence orders carry their building kind itself as their tag.
 				const i32 kind = static_cast<i32>(pending.Tag < 0x10000 ? pending.Tag : pending.Tag >> 16);
-				const char* name = ai->AIBuildingName(kind);
+				const char* name = ai->OrderedBuildingName(kind);
 				run.unknownBuildings[n] += name && ParameterDatabase.FindRecordIdByName(name) >= 0 ? 0 : 1;
 			}
 		}

@@ -185,12 +185,12 @@ TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWall
 
 // A factory's new aircraft that waited on its way out for a unit to make room drove out marked as pushed, for good: no
 // unit could push it any more, and its cell kept the mark of a cell being entered, which the game loaded from a save
-// (marking cells from where units stand) did not have, so that the two went on differently. On Crossroads with 2
-// players the gunships stand on the ground between their flights (from about tick 20,000): each one met so, every 500
-// ticks of the game's first 25,000, stands unpushed on a cell marked as standing.
+// (marking cells from where units stand) did not have, so that the two went on differently. On Sample with 2 players
+// the gunships stand on the ground between their flights: each one met so, every 500 ticks of the game's first 25,000,
+// stands unpushed on a cell marked as standing.
 TEST_F(ShippedSkirmishTest, AnAircraftLetOutOfItsFactoryAfterAWaitStandsAsAnyUnit)
 {
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 2, 5000));
+	ASSERT_NO_FATAL_FAILURE(Play("Sample", 2, 5000));
 	i32 aircraft = 0;
 	for (i32 stretch = 0; stretch < 40; ++stretch)
 	{

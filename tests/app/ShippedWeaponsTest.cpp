@@ -199,7 +199,6 @@ TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 		i32 flightTicks;        ///< at least this many ticks with the shot alive before the first hit
 		bool beam;              ///< hurts on several ticks
 		const char* flight;     ///< the census line of the shot's flight
-		bool hurts = true;      ///< the target loses hit points within the ticks played
 	} cases[] = {
 		{"MissileLauncher", "", 3, false, "guided"},
 		{"FlakGun", "", 3, false, "guided-air"},
@@ -214,10 +213,9 @@ TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 		{"AntiTankGun", "", 3, false, "straight"},
 		{"SeekerLauncher", "", 3, false, "guided"},
 		{"GuidedRocketLauncher", "", 3, false, "guided-to-point"},
-		// Their rounds fly their flights and land, yet hurt no tank five cells away: not yet found why.
-		{"Howitzer", "", 3, false, "ballistic", false},
-		{"GrenadeLauncher", "", 3, false, "arc", false},
-		{"RailGun", "", 3, false, "direct", false},
+		{"Howitzer", "", 3, false, "ballistic"}, // bursting into a shock wave
+		{"GrenadeLauncher", "", 3, false, "arc"},
+		{"RailGun", "", 3, false, "straight"},
 	};
 	const CSortedIdArray& weapons = PlayerTable[0]->technology.availableRecords[CTechnologyState::eRecordsKind2];
 	for (const auto& c : cases)
@@ -233,18 +231,19 @@ TEST_F(ShippedWeaponsTest, EachFlightsWeaponFiresItsShotThatFliesBeforeItHits)
 		i32 inFlight = 0;  // ticks with a shot alive before the first hit
 		i32 hurtTicks = 0; // ticks on which the target lost hit points
 		i32 last = full;
-		for (i32 t = 0; t < (c.hurts ? 400 : 120) && hurtTicks < 4 && last > 0; ++t)
+		// Its player's orders would drive the tank off while a slow shell flies: it is ordered back to its cell.
+		const i32 cellX = target->CellX();
+		const i32 cellY = target->CellY();
+		for (i32 t = 0; t < 400 && hurtTicks < 4 && last > 0; ++t)
 		{
+			MoveTo(target, 1, cellX, cellY);
 			PlayOn(1);
 			const i32 now = Health(target);
 			hurtTicks += now < last ? 1 : 0;
 			inFlight += hurtTicks == 0 && MissilePool.GetLiveCount() > 0 ? 1 : 0;
 			last = now;
 		}
-		if (c.hurts)
-		{
-			EXPECT_GT(hurtTicks, 0) << "the target was hit; " << inFlight << " ticks with shots in flight";
-		}
+		EXPECT_GT(hurtTicks, 0) << "the target was hit; " << inFlight << " ticks with shots in flight";
 		EXPECT_GE(inFlight, c.flightTicks);
 		EXPECT_GT(CensusTotals(CensusReport())[std::string("projectiles-") + c.flight], launched) << c.flight;
 		if (c.beam)

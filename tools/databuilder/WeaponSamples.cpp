@@ -102,7 +102,10 @@ SParRecord MakeShot(const std::string& name, const SShot& s)
  * The guns that the sides have from the start of a game besides the light cannon, each launching a round of another
  * flight. A gun is the light cannon (its record copied: price, range, reload, ten rounds that come back one every ten
  * ticks) with its own look and round, which hurts as the cannon's shell does (damage 30, range 2): the guns are worth
- * alike to a computer player's design, which takes one or another.
+ * alike to a computer player's design, which takes one or another. A ballistic dive tests no object on its way and
+ * strikes only the ground, so the howitzer's shell bursts where it lands, hurting what stands within a cell. The direct
+ * flight bursts as soon as it flies lower above the ground than its speed: a fall from high above, which a gun's round
+ * fired at a tank never flies.
  */
 const struct
 {
@@ -117,11 +120,11 @@ const struct
 	// A guided rocket launcher's rocket flies to the point where its target stood when it was fired.
 	{"GuidedRocketLauncher", "RocketLauncher", {"GuidedRocket", "Rocket", true, 6, 1, 160, 0, 30, 0, 0}},
 	// A howitzer's shell climbs to its cruise height, flies over the target and dives on it.
-	{"Howitzer", "HeavyCannon", {"HowitzerShell", "Shell", true, 14, 0, 192, 0, 30, 0, 0}},
+	{"Howitzer", "HeavyCannon", {"HowitzerShell", "Shell", true, 14, 0, 192, 0, 30, 30, 1}},
 	// A grenade launcher lobs its grenade in a high arc.
 	{"GrenadeLauncher", "HeavyCannon", {"Grenade", "Shell", false, 10, 0, 160, 0, 30, 0, 0}},
-	// A rail gun's slug flies a straight line in even whole steps.
-	{"RailGun", "MachineGun", {"RailSlug", "Bullet", false, 16, 0, 256, 0, 30, 0, 0}},
+	// A rail gun's slug flies straight at the point where its target stood.
+	{"RailGun", "MachineGun", {"RailSlug", "Bullet", false, 13, 0, 256, 0, 30, 0, 0}},
 };
 
 /** The shots of the tower weapons below that no other weapon fires. */
