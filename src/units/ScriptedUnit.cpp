@@ -10,6 +10,7 @@
 #include "script/ScriptClass.h"
 #include "script/ScriptHandles.h"
 #include "script/ScriptInstance.h"
+#include "script/ScriptReferences.h"
 #include "units/CacheListing.h"
 #include "world/CellGrid.h"
 #include "world/CellLine.h"
@@ -260,6 +261,12 @@ void CScriptedUnit::ReleaseReferences()
 	commandCode = 0;
 	StoreSecondTarget(nullptr);
 	CallFunction(eFunctionStop);
+	// The objects its script holds go too: two units whose scripts hold each other (a target, a partner) would keep
+	// each other alive for ever once they left the world.
+	if (CScriptReferences* held = script ? GetScriptReferences(script) : nullptr)
+	{
+		held->ReleaseAll();
+	}
 	CActive::ReleaseReferences();
 }
 
