@@ -19,6 +19,7 @@
 #include "world/Command.h"
 #include "world/CommandKindTable.h"
 #include "world/CommandList.h"
+#include "world/LevelTable.h"
 #include "world/MapObjectHandles.h"
 #include "world/ParameterRecord.h"
 
@@ -261,9 +262,13 @@ void CScriptedUnit::ReleaseReferences()
 	commandCode = 0;
 	StoreSecondTarget(nullptr);
 	CallFunction(eFunctionStop);
-	// The objects its script holds go too: two units whose scripts hold each other (a target, a partner) would keep
-	// each other alive for ever once they left the world.
-	if (CScriptReferences* held = script ? GetScriptReferences(script) : nullptr)
+	// When its level is taken down with everything on it, the objects its script holds go too: two units whose
+	// scripts hold each other (a target, a partner) would keep each other alive for ever. In a running game the
+	// script keeps what it holds, as a loaded game's script does.
+	const CLevelPlayer* owner = GetLevelPlayer();
+	const CLevelMap* map = owner ? owner->GetLevelMap() : nullptr;
+	CScriptReferences* held = script ? GetScriptReferences(script) : nullptr;
+	if (held && (!map || FindLevelSlot(map) < 0))
 	{
 		held->ReleaseAll();
 	}
