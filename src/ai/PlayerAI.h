@@ -232,9 +232,11 @@ public:
 
 	// ---- Silos (PlayerAIDefence.cpp) ----
 
-	/** Late in a game: researches and raises a ballistic control with its silos and a supply centre that loads
+	/** Once the base stands: researches and raises a ballistic control with its silos and a supply centre that loads
 	 * them, and fires each loaded silo at the nearest enemy within its reach. */
 	void SiloStep();
+	/** With the base standing: researches towards a jammer or a radar dish while no design carries one. */
+	void SpecialEquipmentStep();
 	/** 1 when the owner is offered the building of definition @p id on its level. */
 	i32 IsOffered(i32 id);
 	void PowerStep();

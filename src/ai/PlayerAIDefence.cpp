@@ -1,7 +1,7 @@
 /** @file
- * The computer player's silos: late in a game it raises a ballistic control (its kind 23) with silos as the
- * control's modules and a supply centre that brings them their missiles, and it fires every loaded silo at the
- * nearest enemy within the silo's reach.
+ * The computer player's silos and special equipment: once its base stands it raises a ballistic control (its kind 23)
+ * with silos as the control's modules and a supply centre that brings them their missiles, and it fires every loaded
+ * silo at the nearest enemy within the silo's reach.
  */
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
@@ -19,8 +19,12 @@ constexpr i32 SupplyKind = 16;
 /** The definition kinds of a ballistic control and of its silos. */
 constexpr i32 ControlBuildingKind = 14;
 constexpr i32 SiloBuildingKind = 20;
-/** From this tick on a game counts as late: the base and its first army stand. */
-constexpr u32 LateTick = 12000;
+/** From this tick on the base and its first army stand: the silos' research and buildings follow. */
+constexpr u32 LateTick = 3000;
+/** From this tick on a player without a jammer or a radar dish researches towards one. */
+constexpr u32 EquipmentTick = 2000;
+/** The capability bits of a jammer and of a radar dish. */
+constexpr u32 JammerOrRadar = 0x6;
 /** Silos a control is given. */
 constexpr u32 SilosPerControl = 2;
 /** What a silo looks for: units and buildings on the ground. */
@@ -97,6 +101,28 @@ void CPlayerAI::SiloStep()
 				silo->FireAtCell(placed->CellX(), placed->CellY(), 0);
 			}
 			target->Release();
+		}
+	}
+}
+
+void CPlayerAI::SpecialEquipmentStep()
+{
+	CLevelMap* map = LevelPlayer ? LevelPlayer->GetLevelMap() : nullptr;
+	CProductionPlanner* planner = GetPlanner();
+	if (!map || !planner || !(Features & 0x40000) || !(Features & 0x1000) ||
+		static_cast<u32>(map->tickCount) < EquipmentTick || planner->GetBestDesign(3, 0) != -1 ||
+		planner->GetBestDesign(4, 0) != -1)
+	{
+		return;
+	}
+	// Slot 3 holds the design with a jammer and slot 4 the one with a radar dish (the planner's
+	// capability units): neither yet, so the research towards the cheaper of them is queued.
+	planner->RebuildCandidates();
+	for (const CEquipmentCandidate& e : planner->SpecialEquipmentCandidates)
+	{
+		if ((e.EquipmentKind & JammerOrRadar) && planner->QueueResearchForBuilding(e.Record))
+		{
+			return;
 		}
 	}
 }

@@ -241,6 +241,7 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		DefenceStep();
 		SiloStep();
+		SpecialEquipmentStep();
 		LaserWallStep();
 	}
 	if (tick % 200 == 95)

@@ -23,8 +23,8 @@ enum class ECensus : u8
 	eSiloLaunch,     ///< a silo that launched its rocket
 	eLaserWallLink,  ///< two laser-wall towers linked
 	eAircraftDocked, ///< an aircraft that docked at its building to load or unload
-	eJammerUse,      ///< a jammer that worked on its surroundings
-	eRadarUse,       ///< a radar that worked on its surroundings
+	eJammerUse,      ///< a jammer's turn that jammed an enemy object around it
+	eRadarUse,       ///< a radar's turn that showed its friends an object around it
 	ePartExchange,   ///< a part, sub-part or shield generator bought for a unit or building (counted when paid)
 	eResearch,       ///< a research project finished; index: the player number
 	eBuilderWork,    ///< a builder's piece of work finished; index: the builder's job kind

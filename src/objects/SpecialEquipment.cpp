@@ -32,6 +32,9 @@ public:
 	i32 experienceAmount = 0;
 	i32 hitPointAmount = 0;
 	i32 shieldAmount = 0;
+	/** Objects the walk revealed to the friends and objects it jammed: the census counts a walk that reached some. */
+	i32 revealed = 0;
+	i32 jammed = 0;
 
 	void Visit(CMapObject& object, u32) override
 	{
@@ -48,10 +51,12 @@ public:
 		if (bit & radarMask)
 		{
 			object.AddVisibility(friends);
+			++revealed;
 		}
 		if (bit & jamMask)
 		{
 			object.SetAuraMark();
+			++jammed;
 		}
 		if (bit & shadowMask)
 		{
@@ -152,8 +157,6 @@ void CSpecialEquipment::ApplyEffects()
 		return;
 	}
 	visitor.friends = friends;
-	Census(ECensus::eRadarUse, 0, visitor.radarMask != 0);
-	Census(ECensus::eJammerUse, 0, visitor.jamMask != 0);
 	visitor.level = holder->position.z >> 13;
 	// The affected objects keep each amount in four bits; the experience raise is at most 8 levels.
 	auto amount = [this](i32 word, i32 most)
@@ -166,4 +169,6 @@ void CSpecialEquipment::ApplyEffects()
 	visitor.shieldAmount = amount(eWordShieldAmount, 15);
 	const i32 radius = definition ? definition->GetWord(eWordRadius) : 0;
 	holder->VisitObjectsInBlocks(radius, visitor.allMask, levelPlayer->ownBit, visitor);
+	Census(ECensus::eRadarUse, 0, visitor.revealed > 0);
+	Census(ECensus::eJammerUse, 0, visitor.jammed > 0);
 }

@@ -142,8 +142,8 @@ TEST_F(BaseDefenceTest, AComputerPlayerRaisesTwoLaserWallPostsThatLink)
 	EXPECT_NE(posts[1]->WallSlotOf(posts[0]), -1);
 }
 
-// No computer player raised a silo or fired one: late in a game (tick 12,000 on) a computer player with money
-// researches rockets, raises its ballistic control, the control's silos and a supply centre whose supply transporter
+// No computer player raised a silo or fired one: once its base stands (tick 3,000 on) a computer player with money
+// researches ballistics, raises its ballistic control, the control's silos and a supply centre whose supply transporter
 // brings each silo its rocket, and once a silo is loaded it fires it at an enemy tank that stands within the silo's
 // reach.
 TEST_F(BaseDefenceTest, AComputerPlayersBallisticControlFiresALoadedSiloAtAnEnemyInReach)
@@ -188,9 +188,9 @@ TEST_F(BaseDefenceTest, AComputerPlayersBallisticControlFiresALoadedSiloAtAnEnem
 	WorldSemaphore.release();
 }
 
-// Late in a game a computer player researches the radar (its special equipment's project) and builds a unit that
-// carries a jammer or a radar dish for a platoon of its army that has none: the unit's dish works on the enemies and
-// friends around it.
+// From tick 2,000 on a computer player researches the radar (its radar dish's project; the jammer comes with
+// aviation) and builds a unit that carries a radar dish or a jammer for a platoon of its army that has none: the
+// census counts a turn of the dish that showed its friends an object around it or jammed an enemy's.
 TEST_F(BaseDefenceTest, AComputerPlayerFieldsAUnitWhoseRadarOrJammerWorks)
 {
 	long long uses = 0;

@@ -258,7 +258,7 @@ std::map<std::string, u32> AddResearch(SParFile& file)
 		{"CompositeArmour", {"Armour2", "Engineering"}, 800, 2, 2},
 		{"HeavyChassis", {"CompositeArmour", "Ballistics"}, 1000, 3, 2},
 		{"Aviation", {"Engineering", ""}, 900, 3, 2},
-		{"Radar", {"Aviation", ""}, 600, 2, 3},
+		{"Radar", {"Engineering", ""}, 600, 1, 3},
 		{"Targeting", {"Lasers", "Radar"}, 1500, 4, 3},
 	};
 	for (const SSide& side : Sides)
@@ -380,7 +380,7 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 			i32 bits, radius, price;
 			const char* research;
 		} specials[] = {{"RadarDish", 0x02, 6, 500, "Radar"},
-						{"Jammer", 0x04, 3, 700, "Radar"},
+						{"Jammer", 0x04, 3, 700, "Aviation"},
 						{"ShadowGenerator", 0x08, 2, 900, "Targeting"}};
 		for (const auto& special : specials)
 		{
@@ -423,7 +423,7 @@ void AddSideTechnology(SParFile& file, const std::map<std::string, u32>& researc
 
 /**
  * The buildings with routines of their own in every side's tables, after every other table so that their indices
- * stay: a ballistic control (kind 14) with its silos (kind 20) once the side has rockets and a laser-wall tower
+ * stay: a ballistic control (kind 14) with its silos (kind 20) once the side has ballistics and a laser-wall tower
  * (kind 27) once it has lasers, each raised as the side raises its buildings.
  */
 void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& research)
@@ -439,17 +439,17 @@ void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& r
 		SParRecord silo = MakeDefinition(p + "Silo", eBuilding, 82, "Silo");
 		SetActive(silo, side, 600, 20);
 		SetBuilding(silo, 20, 0);
-		SetRaised(silo, side, "Silo", 800, 400);
+		SetRaised(silo, side, "Silo", 400, 400);
 		silo.Link(47, "SiloRocket").Link(72, "SmallExplosion").Number(74, 2);
-		add(silo, "Rockets");
+		add(silo, "Ballistics");
 		// The control under the name by which a computer player asks for it (its kind 23).
 		const char* const controls[3] = {"RIRBPB", "EDBBC", "LCBWC"};
 		SParRecord control = MakeDefinition(controls[side.race - 1], eBuilding, 82, p + "Factory");
 		SetActive(control, side, 1200, 30);
 		SetBuilding(control, 14, 10);
-		SetRaised(control, side, p + "Factory", 1500, 600);
+		SetRaised(control, side, p + "Factory", 800, 600);
 		control.Number(44, 3).Link(45, p + "Silo");
-		add(control, "Rockets");
+		add(control, "Ballistics");
 		SParRecord tower = MakeDefinition(p + "LaserWallTower", eBuilding, 82, "Teleport");
 		SetActive(tower, side, 500, 20);
 		SetBuilding(tower, 27, 0);
