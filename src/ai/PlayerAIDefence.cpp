@@ -76,6 +76,11 @@ void CPlayerAI::SiloStep()
 	}
 	if (static_cast<u32>(control->GetConnectedCount()) < SilosPerControl)
 	{
+		// The silos may need research of their own beyond the control's (the rockets they fire).
+		if (!IsOffered(control->GetModuleDefinition()) && planner && (Features & 0x1000))
+		{
+			(void)planner->QueueResearchForBuilding(control->GetModuleDefinition());
+		}
 		RequestModules(control->GetAITag(), SilosPerControl);
 	}
 	// A silo is loaded at a supply centre: without one it waits empty.

@@ -258,7 +258,7 @@ std::map<std::string, u32> AddResearch(SParFile& file)
 		{"CompositeArmour", {"Armour2", "Engineering"}, 800, 2, 2},
 		{"HeavyChassis", {"CompositeArmour", "Ballistics"}, 1000, 3, 2},
 		{"Aviation", {"Engineering", ""}, 900, 3, 2},
-		{"Radar", {"Engineering", ""}, 600, 1, 3},
+		{"Radar", {"Engineering", ""}, 600, 2, 3},
 		{"Targeting", {"Lasers", "Radar"}, 1500, 4, 3},
 	};
 	for (const SSide& side : Sides)
@@ -441,7 +441,7 @@ void AddSideSpecialBuildings(SParFile& file, const std::map<std::string, u32>& r
 		SetBuilding(silo, 20, 0);
 		SetRaised(silo, side, "Silo", 400, 400);
 		silo.Link(47, "SiloRocket").Link(72, "SmallExplosion").Number(74, 2);
-		add(silo, "Ballistics");
+		add(silo, "Rockets");
 		// The control under the name by which a computer player asks for it (its kind 23).
 		const char* const controls[3] = {"RIRBPB", "EDBBC", "LCBWC"};
 		SParRecord control = MakeDefinition(controls[side.race - 1], eBuilding, 82, p + "Factory");
