@@ -1,3 +1,4 @@
+#include "../app/CensusReport.h"
 #include "EquipFixture.h"
 #include "base/Memory.h"
 #include "base/MemoryStream.h"
@@ -9,6 +10,8 @@
 #include "units/MovingUnit.h"
 #include "world/CellGrid.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -405,6 +408,33 @@ TEST_F(CSpecialEquipmentTest, FirstApplicationAfterTwentyOneTicksWhileTheDishTur
 	dish->Update(0);
 	EXPECT_NE(enemy->bonusFlags & 0x01, 0);
 	EXPECT_EQ(dish->countdown, CSpecialEquipment::ApplyInterval) << "counts down again";
+}
+
+// The census counted every turn of a radar or jammer as a use, with nothing around it as well: a game's count said
+// how long the dishes stood, not that they worked. A turn counts now only when it reached an object, and a fogged
+// surrounding (the dish reaches nothing) counts none.
+TEST_F(CSpecialEquipmentTest, TheCensusCountsATurnOnlyWhenItReachedAnObject)
+{
+	const struct
+	{
+		const char* line;
+		u32 bits;
+	} cases[] = {{"radar-uses", CSpecialEquipment::eRadar}, {"jammer-uses", CSpecialEquipment::eJammer}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.line);
+		ResetCensus();
+		CSpecialEquipment* dish = MountDish(c.bits);
+		ASSERT_NE(dish, nullptr);
+		std::fill(std::begin(FogPlane), std::end(FogPlane), static_cast<u16>(0x0001));
+		RunToApplication(dish);
+		EXPECT_EQ(CensusTotals(CensusReport())[c.line], 0) << "nothing reached in the fog";
+		std::fill(std::begin(FogPlane), std::end(FogPlane), static_cast<u16>(0));
+		RunToApplication(dish);
+		EXPECT_EQ(CensusTotals(CensusReport())[c.line], 1) << "the enemy beside it reached";
+		EXPECT_EQ(owner->DetachAllParts(0), 1);
+	}
+	ResetCensus();
 }
 
 TEST_F(CSpecialEquipmentTest, FogAndLightsKeepObjectsOut)
