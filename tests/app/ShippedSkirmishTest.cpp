@@ -165,22 +165,25 @@ TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWall
 		{
 			std::string name;
 			const char* research;
-		} cases[] = {{control, "Rockets"}, {side + "Silo", "Rockets"}, {side + "LaserWallTower", "Fortification"}};
+		} cases[] = {{control, "Ballistics"}, {side + "Silo", "Rockets"}, {side + "LaserWallTower", "Fortification"}};
 		for (const auto& c : cases)
 		{
 			const i32 id = ParameterDatabase.FindRecordIdByName(c.name.c_str());
 			ASSERT_GE(id, 0) << c.name;
 			EXPECT_FALSE(offered.Contains(id)) << c.name << " before its research";
 		}
+		// Each comes with its own research: the control with ballistics, its silos with rockets after it.
 		for (const char* research : {"Ballistics", "Rockets", "Fortification"})
 		{
 			const i32 number = FindEntryByName((side + research).c_str());
 			ASSERT_GE(number, 0) << side + research;
 			player->AddResearch(number);
-		}
-		for (const auto& c : cases)
-		{
-			EXPECT_TRUE(offered.Contains(ParameterDatabase.FindRecordIdByName(c.name.c_str()))) << c.name;
+			for (const auto& c : cases)
+			{
+				const bool done = player->technology.IsResearchCompleted(FindEntryByName((side + c.research).c_str()));
+				EXPECT_EQ(offered.Contains(ParameterDatabase.FindRecordIdByName(c.name.c_str())), done)
+					<< c.name << " after " << research;
+			}
 		}
 	}
 }
