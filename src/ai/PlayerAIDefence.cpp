@@ -1,7 +1,8 @@
 /** @file
  * The computer player's silos and special equipment: once its base stands it raises a ballistic control (its kind 23)
  * with silos as the control's modules and a supply centre that brings them their missiles, and it fires every loaded
- * silo at the nearest enemy within the silo's reach.
+ * silo at the nearest enemy within the silo's reach. While no design of its carries a jammer or a radar dish, it
+ * researches towards one, which its planner's capability units then fit.
  */
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
@@ -120,8 +121,9 @@ void CPlayerAI::SpecialEquipmentStep()
 	{
 		return;
 	}
-	// Slot 3 holds the design with a jammer and slot 4 the one with a radar dish (the planner's
-	// capability units): neither yet, so the research towards the cheaper of them is queued.
+	// Slot 3 holds the design with a jammer and slot 4 the one with a radar dish (the planner's capability units):
+	// neither yet, so the research towards the first of them that the side's tables list is queued (once: a queued
+	// project is not queued again).
 	planner->RebuildCandidates();
 	for (const CEquipmentCandidate& e : planner->SpecialEquipmentCandidates)
 	{
