@@ -503,7 +503,7 @@ TEST_F(ShippedSkirmishTest, AComputerPlayersTankAtHalfItsRoundsIsToppedUpBeforeI
 	CWorldObject* fuller = CreateObjectWithParts(design, base.owner);
 	ASSERT_NE(fuller, nullptr);
 	fuller->AddRef();
-	ASSERT_EQ(PlaceUnitNear(fuller, base.x, base.y + 11), 1);
+	ASSERT_EQ(PlaceUnitNear(fuller, base.x + 2, base.y + 8), 1);
 	CUnitDesign supplierDesign;
 	supplierDesign.chassis = ParameterDatabase.FindRecordIdByName((base.side + "_SupplyTransporter").c_str());
 	CWorldObject* supplier = CreateObjectWithParts(supplierDesign, base.owner);
