@@ -5,7 +5,7 @@
  * schedule, platoon lists, the building names), PlayerAIBuild.cpp (building orders, placement and the cell search,
  * production start, tags), PlayerAIPlanner.cpp (the planner and its economy steps), PlayerAIAttack.cpp (threats,
  * enemy choice and attacks), PlayerAIUnits.cpp (filing new units, platoons, refits), PlayerAIAirFreight.cpp (air
- * freight, the army's refits) and PlayerAILaserWalls.cpp (laser walls).
+ * freight, the army's refits), PlayerAILaserWalls.cpp (laser walls) and PlayerAISupply.cpp (resupply).
  */
 #pragma once
 
@@ -179,10 +179,9 @@ public:
 	CWorldObject* FindFreeBuilder(CWorldObject* trial, i32& weight);
 	/** A fresh tag of building kind @p kind. */
 	u32 FreshTag(i32 kind);
-	/** Marks the cells around the owner's buildings, laser-wall posts and buildings ordered by air in the shared
-	 * blocked-cell bitmap. */
+	/** Marks the cells around the owner's buildings and buildings ordered by air in the shared blocked-cell bitmap. */
 	void BuildBlockedMap();
-	/** The owner's laser-wall posts on its level, in the order of the level's blocks (they are in no building list). */
+	/** The owner's laser-wall posts on its level, in the order of its building list. */
 	std::vector<CBuilding*> LaserWallPosts() const;
 	/** 1 when the blocked-cell bitmap, as the last BuildBlockedMap left it, marks cell (@p x, @p y); 0 off the grid. */
 	static i32 IsBlockedCell(i32 x, i32 y);
@@ -198,8 +197,12 @@ public:
 	void AddProductionRequest(i32 slot, i32 purpose);
 	void MiningStep();
 	void SupplyStep();
-	/** 1 when a unit of the player carries a weapon that loads no rounds by itself: its army needs supplies. */
+	/** 1 when a weapon of a unit of the player that loads no rounds by itself holds half of its rounds or fewer: its
+	 * army needs supplies (PlayerAISupply.cpp). */
 	i32 ArmyNeedsSupply() const;
+	/** With a supply centre: every unit on the ground whose weapon that loads no rounds by itself holds half of them
+	 * or fewer asks the supply centres for more (PlayerAISupply.cpp). */
+	void ResupplyStep();
 	/** Queues the research that leads to the side's first defence tower while it is offered none and its base
 	 * stands: 1 when it did. */
 	i32 ResearchTowardsTower();

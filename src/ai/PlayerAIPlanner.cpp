@@ -5,7 +5,6 @@
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
-#include "buildings/PartWeapons.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
 #include "script/ScriptInstance.h"
@@ -206,6 +205,7 @@ void CPlayerAI::PlanPlayerAI()
 	if (tick % 200 == 125)
 	{
 		SupplyStep();
+		ResupplyStep();
 	}
 	if (tick % 200 == 150)
 	{
@@ -631,29 +631,6 @@ void CPlayerAI::SupplyStep()
 	{
 		StateBits |= 0x4;
 	}
-}
-
-i32 CPlayerAI::ArmyNeedsSupply() const
-{
-	if (!LevelPlayer)
-	{
-		return 0;
-	}
-	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer->GetUnitList(), i); ++i)
-	{
-		bool supplied = false;
-		ForEachPartWeapon(unit,
-						  [&](i32, CWeapon* weapon)
-						  {
-							  supplied = (weapon->weaponFlags & CWeapon::eWeaponSupplied) != 0;
-							  return !supplied;
-						  });
-		if (supplied)
-		{
-			return 1;
-		}
-	}
-	return 0;
 }
 
 void CPlayerAI::PowerStep()

@@ -304,7 +304,8 @@ i32 PlaceUnitNear(CWorldObject* object, i32 x, i32 y)
 }
 
 /** The supply base of player 0 (@p owner) of a 2-player Highlands game: a power plant and a supply centre west of its
- * start point, and a tank whose heavy cannon loads no shells by itself. The caller holds the world semaphore. */
+ * start point, and a tank whose weapon (the side's @p weapon, by default the heavy cannon with its shells) loads no
+ * rounds by itself. The caller holds the world semaphore. */
 struct SSupplyBase
 {
 	CLevelPlayer* owner = nullptr;
@@ -315,7 +316,8 @@ struct SSupplyBase
 	CWorldObject* tank = nullptr;
 };
 
-SSupplyBase MakeSupplyBase(CLevelPlayer* owner, bool researched)
+SSupplyBase MakeSupplyBase(CLevelPlayer* owner, bool researched, const char* weapon = "_Cannon1",
+						   const char* rounds = "CannonShell")
 {
 	SSupplyBase base;
 	base.owner = owner;
@@ -336,8 +338,8 @@ SSupplyBase MakeSupplyBase(CLevelPlayer* owner, bool researched)
 	base.centre = PlaceNear((base.side + "BAB").c_str(), base.owner, base.x, base.y, 1);
 	CUnitDesign design;
 	design.chassis = ParameterDatabase.FindRecordIdByName((base.side + "_Tank0").c_str());
-	design.slots[0].part = ParameterDatabase.FindRecordIdByName((base.side + "_Cannon1").c_str());
-	design.slots[0].subPart = ParameterDatabase.FindRecordIdByName("CannonShell");
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName((base.side + weapon).c_str());
+	design.slots[0].subPart = rounds ? ParameterDatabase.FindRecordIdByName(rounds) : -1;
 	CWorldObject* tank = CreateObjectWithParts(design, base.owner);
 	base.tank = tank && PlaceUnitNear(tank, base.x, base.y + 8) ? tank : nullptr;
 	return base;
@@ -393,6 +395,140 @@ TEST_F(ShippedSkirmishTest, ATankThatRanDryIsRefilledByTheSupplyTransporter)
 	EXPECT_EQ(owner->statistics.words[12] - spent, 40 * 2) << "forty shells of 2 paid for";
 	tank->Release();
 	supplier->Release();
+}
+
+// Only the heavy cannon, which no computer player's research took, ran out of rounds. The rocket launchers and the
+// howitzer that every side fields from the start of a game now carry 100 rounds and load none by themselves, while the
+// other guns still reload theirs; their rounds cost 1 each.
+TEST_F(ShippedSkirmishTest, EverySideFieldsLaunchersFromTheStartWhoseRoundsComeBySupply)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 2));
+	const struct
+	{
+		const char* weapon;
+		const char* rounds; ///< null: the weapon reloads by itself
+	} cases[] = {
+		{"SeekerLauncher", "HomingRocket"},
+		{"GuidedRocketLauncher", "GuidedRocket"},
+		{"Howitzer", "HowitzerShell"},
+		{"AntiTankGun", nullptr},
+		{"GrenadeLauncher", nullptr},
+		{"RailGun", nullptr},
+		{"Cannon0", nullptr},
+	};
+	for (i32 n = 0; n < 3; ++n)
+	{
+		CLevelPlayer* owner = PlayerTable[n]->GetLevelPlayer(0);
+		const std::string side = PlayerTable[n]->race == 1 ? "RIR_" : PlayerTable[n]->race == 2 ? "ED_" : "LC_";
+		const CSortedIdArray& weapons = PlayerTable[n]->technology.availableRecords[CTechnologyState::eRecordsKind2];
+		for (const auto& c : cases)
+		{
+			const std::string name = side + c.weapon;
+			CUnitDesign design;
+			design.chassis = ParameterDatabase.FindRecordIdByName((side + "Tank0").c_str());
+			design.slots[0].part = ParameterDatabase.FindRecordIdByName(name.c_str());
+			ASSERT_GE(design.slots[0].part, 0) << name;
+			EXPECT_TRUE(weapons.Contains(design.slots[0].part)) << name << " without research";
+			WorldSemaphore.acquire();
+			CWorldObject* tank = CreateObjectWithParts(design, owner);
+			CWeapon* weapon = tank ? dynamic_cast<CWeapon*>(tank->GetPart(0)) : nullptr;
+			const i32 supplied = weapon ? weapon->weaponFlags & CWeapon::eWeaponSupplied : -1;
+			const i32 rounds = weapon ? weapon->maxAmmo : -1;
+			const i32 count = weapon ? weapon->ammoCount : -1;
+			const i32 price = weapon ? GetDefinitionValue(weapon->ammoRecord, CBuilding::eWordSupplyPrice, -1) : -1;
+			if (tank)
+			{
+				tank->Release();
+			}
+			WorldSemaphore.release();
+			ASSERT_NE(weapon, nullptr) << name;
+			EXPECT_EQ(supplied != 0, c.rounds != nullptr) << name;
+			if (c.rounds)
+			{
+				EXPECT_EQ(weapon->ammoRecord, ParameterDatabase.FindRecordIdByName(c.rounds)) << name;
+				EXPECT_EQ(rounds, 100) << name;
+				EXPECT_EQ(count, 100) << name << " comes full";
+				EXPECT_EQ(price, 1) << c.rounds;
+			}
+		}
+	}
+}
+
+// A tank whose howitzer fired its last asks its supply centre, and the centre's transporter hands it 100 shells at 1
+// each, as for the heavy cannon.
+TEST_F(ShippedSkirmishTest, AHowitzerThatRanDryIsRefilledByTheSupplyTransporter)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 2));
+	WorldSemaphore.acquire();
+	const SSupplyBase base = MakeSupplyBase(LevelPlayer(0), false, "_Howitzer", nullptr);
+	CLevelPlayer* owner = base.owner;
+	ASSERT_NE(base.centre, nullptr);
+	ASSERT_NE(base.tank, nullptr);
+	CMovingUnit* tank = static_cast<CMovingUnit*>(base.tank);
+	CUnitDesign supplierDesign;
+	supplierDesign.chassis = ParameterDatabase.FindRecordIdByName((base.side + "_SupplyTransporter").c_str());
+	CSupplyTransporter* supplier = dynamic_cast<CSupplyTransporter*>(CreateObjectWithParts(supplierDesign, owner));
+	ASSERT_NE(supplier, nullptr);
+	ASSERT_EQ(PlaceUnitNear(supplier, base.x, base.y - 10), 1);
+	CWeapon* howitzer = dynamic_cast<CWeapon*>(tank->GetPart(0));
+	ASSERT_NE(howitzer, nullptr);
+	ASSERT_EQ(howitzer->maxAmmo, 100);
+	howitzer->SetAmmoCount(0);
+	tank->AddRef();
+	WorldSemaphore.release();
+
+	const i32 spent = owner->statistics.words[12];
+	const long long refills = CensusTotals(CensusReport())["ammunition-refills"];
+	for (i32 tick = 0; tick < 3000 && howitzer->ammoCount != howitzer->maxAmmo; ++tick)
+	{
+		PlayOn(1);
+		ASSERT_TRUE(howitzer->ammoCount == 0 || howitzer->ammoCount == howitzer->maxAmmo) << "it reloads by itself";
+	}
+	EXPECT_EQ(howitzer->ammoCount, 100) << "the howitzer was refilled";
+	EXPECT_EQ(owner->statistics.words[12] - spent, 100) << "100 shells of 1 paid for";
+	EXPECT_GT(CensusTotals(CensusReport())["ammunition-refills"], refills) << "the census counts it";
+	tank->Release();
+}
+
+// A computer player's tanks asked for rounds only once a weapon had fired its last, in the middle of a fight. Now a
+// tank whose howitzer holds half of its rounds asks its supply centre at the computer player's next supply step and
+// is topped up before it runs dry, while one that holds more waits.
+TEST_F(ShippedSkirmishTest, AComputerPlayersTankAtHalfItsRoundsIsToppedUpBeforeItRunsDry)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Highlands", 2, 2));
+	WorldSemaphore.acquire();
+	const SSupplyBase base = MakeSupplyBase(LevelPlayer(0), false, "_Howitzer", nullptr);
+	ASSERT_NE(base.centre, nullptr);
+	ASSERT_NE(base.tank, nullptr);
+	CUnitDesign design;
+	design.chassis = base.tank->definitionId;
+	design.slots[0].part = ParameterDatabase.FindRecordIdByName((base.side + "_Howitzer").c_str());
+	CWorldObject* fuller = CreateObjectWithParts(design, base.owner);
+	ASSERT_NE(fuller, nullptr);
+	fuller->AddRef();
+	ASSERT_EQ(PlaceUnitNear(fuller, base.x + 2, base.y + 8), 1);
+	CUnitDesign supplierDesign;
+	supplierDesign.chassis = ParameterDatabase.FindRecordIdByName((base.side + "_SupplyTransporter").c_str());
+	CWorldObject* supplier = CreateObjectWithParts(supplierDesign, base.owner);
+	ASSERT_NE(supplier, nullptr);
+	ASSERT_EQ(PlaceUnitNear(supplier, base.x, base.y - 10), 1);
+	CWeapon* half = dynamic_cast<CWeapon*>(base.tank->GetPart(0));
+	CWeapon* more = dynamic_cast<CWeapon*>(fuller->GetPart(0));
+	ASSERT_NE(half, nullptr);
+	ASSERT_NE(more, nullptr);
+	half->SetAmmoCount(50);
+	more->SetAmmoCount(51);
+	base.tank->AddRef();
+	WorldSemaphore.release();
+
+	for (i32 tick = 0; tick < 3000 && half->ammoCount != 100; ++tick)
+	{
+		PlayOn(1);
+	}
+	EXPECT_EQ(half->ammoCount, 100) << "topped up";
+	EXPECT_EQ(more->ammoCount, 51) << "more than half: no supply yet";
+	base.tank->Release();
+	fuller->Release();
 }
 
 // The computer player's supply transporter design took a flying chassis only, and every side's supply transporter

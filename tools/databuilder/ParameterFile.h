@@ -128,3 +128,9 @@ void AddWeaponKindSamples(SParFile& file, const std::map<std::string, u32>& rese
 
 /** The record named @p name in @p file, or null. */
 SParRecord* FindRecord(SParFile& file, const std::string& name);
+
+/**
+ * The launchers whose rockets and shells come from a supply centre (WeaponSamples.cpp), after every other table: a
+ * magazine of their own on the rocket and howitzer guns that the sides field from the start of a game.
+ */
+void AddFiniteLauncherSamples(SParFile& file);

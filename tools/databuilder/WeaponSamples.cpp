@@ -245,3 +245,43 @@ void AddWeaponKindSamples(SParFile& file, const std::map<std::string, u32>& rese
 		}
 	}
 }
+
+namespace
+{
+/**
+ * The launchers among the guns above that carry a magazine of their own and load nothing by themselves (value 32):
+ * rockets and artillery shells come from a supply centre. A launcher fires quicker than the gun it was copied from
+ * (reload 24 ticks), so that its magazine is worth as much to a computer player's design as a gun that reloads by
+ * itself: 100 rounds, about 2,500 ticks of fire before its tanks need the supply transporters. A round costs 1 and
+ * takes 2 of a transporter's 400 (values 4 and 5 of the ammunition).
+ */
+const struct
+{
+	const char* weapon;
+	const char* round;
+} FiniteLaunchers[] = {
+	{"SeekerLauncher", "HomingRocket"},
+	{"GuidedRocketLauncher", "GuidedRocket"},
+	{"Howitzer", "HowitzerShell"},
+};
+constexpr i32 LauncherRounds = 100;
+constexpr i32 LauncherReload = 24;
+} // namespace
+
+void AddFiniteLauncherSamples(SParFile& file)
+{
+	for (const auto& launcher : FiniteLaunchers)
+	{
+		for (const auto& side : WeaponSides)
+		{
+			if (SParRecord* weapon = FindRecord(file, std::string(side.prefix) + launcher.weapon))
+			{
+				weapon->Number(31, LauncherReload).Number(32, 1).Number(34, LauncherRounds);
+			}
+		}
+		if (SParRecord* round = FindRecord(file, launcher.round))
+		{
+			round->Number(4, 1).Number(5, 2);
+		}
+	}
+}
