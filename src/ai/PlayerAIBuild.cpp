@@ -661,15 +661,30 @@ i32 CPlayerAI::StartProduction(i32 purpose, i32 designSlot)
 std::vector<CBuilding*> CPlayerAI::LaserWallPosts() const
 {
 	std::vector<CBuilding*> posts;
-	if (!LevelPlayer)
+	CLevelMap* map = LevelPlayer ? LevelPlayer->GetLevelMap() : nullptr;
+	// Laser-wall posts are kept in no building list: the blocks of the level name them.
+	if (!map)
 	{
 		return posts;
 	}
-	for (i32 i = 0; CWorldObject* object = NextLiveObject(LevelPlayer->GetBuildingList(), i); ++i)
+	const i32 bx0 = std::max(map->x0, 0) >> 2;
+	const i32 by0 = std::max(map->y0, 0) >> 2;
+	const i32 bx1 = (std::min(map->x1, GridSize) - 1) >> 2;
+	const i32 by1 = (std::min(map->y1, GridSize) - 1) >> 2;
+	for (i32 by = by0; by <= by1; ++by)
 	{
-		if (CBuilding* post = AsBuilding(object); post && post->buildingKind == 27)
+		for (i32 bx = bx0; bx <= bx1; ++bx)
 		{
-			posts.push_back(post);
+			(void)ScanBlock(bx * 4, by * 4,
+							[this, &posts](CMapObject& object)
+							{
+								CBuilding* post = AsBuilding(&object);
+								if (post && post->buildingKind == 27 && post->owner == LevelPlayer)
+								{
+									posts.push_back(post);
+								}
+								return false;
+							});
 		}
 	}
 	return posts;
@@ -701,6 +716,10 @@ void CPlayerAI::BuildBlockedMap()
 				}
 			}
 		}
+	}
+	for (CBuilding* post : LaserWallPosts())
+	{
+		MarkFootprint(post, CellX(post), CellY(post));
 	}
 	const CLevelMap* map = LevelPlayer->GetLevelMap();
 	// Buildings the player ordered by air and that have not come down yet.

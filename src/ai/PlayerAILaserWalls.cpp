@@ -1,11 +1,12 @@
 // The computer player's laser walls: once a defence tower stands on its base and its side offers the laser-wall post,
 // it raises a pair of posts a few cells apart and links every two of its posts that stand within reach, so that a
-// beam closes the line between them. A post is a building of the player's: its order ends when it stands, as any
-// building's does.
+// beam closes the line between them.
 #include "ai/PlayerAI.h"
 #include "buildings/Building.h"
 #include "world/LiveObject.h"
 #include "world/ParameterDatabase.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -37,6 +38,27 @@ void CPlayerAI::LaserWallStep()
 		return;
 	}
 	const std::vector<CBuilding*> posts = LaserWallPosts();
+	// A post joins no building list, so its order never sees it come: the order and its pending entry end here once
+	// a post stands on the ordered cell.
+	const auto standsOn = [&posts](const CPendingBuild& pending)
+	{
+		return (pending.Tag >> 16) == static_cast<u32>(eLaserWallOrderKind) &&
+			   std::any_of(posts.begin(), posts.end(),
+						   [&pending](const CBuilding* post)
+						   { return post->CellX() == pending.X && post->CellY() == pending.Y; });
+	};
+	for (size_t i = 0; i < PendingBuildings.size();)
+	{
+		if (!standsOn(PendingBuildings[i]))
+		{
+			++i;
+			continue;
+		}
+		const u32 tag = PendingBuildings[i].Tag;
+		std::erase_if(BuildOrders,
+					  [tag](const CBuildOrder& order) { return order.OrderKind == 0 && order.Tag == tag; });
+		PendingBuildings.erase(PendingBuildings.begin() + static_cast<std::ptrdiff_t>(i));
+	}
 	// A wall guards a base that already defends itself: its towers come first.
 	bool towers = false;
 	for (i32 i = 0; CWorldObject* object = NextLiveObject(LevelPlayer->GetBuildingList(), i); ++i)

@@ -285,9 +285,7 @@ void CBuilding::RegisterWithOwner(i32 quiet)
 		(void)owner->AddModule(parentBuilding.Get(), this, quiet ? 0 : 1);
 		return;
 	}
-	// A laser-wall post is a building of its player like any other: it joins the building list, so that the player's
-	// computer player sees it come and go as its other buildings (its build order ends when it stands).
-	if ((kind == 25 && Level() == 1) || kind == 26 || kind == 34 || kind == 35)
+	if ((kind == 25 && Level() == 1) || kind == 26 || kind == 27 || kind == 34 || kind == 35)
 	{
 		return;
 	}

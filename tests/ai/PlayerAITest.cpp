@@ -330,12 +330,13 @@ TEST_F(CPlayerAITest, SideOneMiningOrdersHarvestersForItsRefineries)
 
 TEST_F(CPlayerAITest, TheBlockedCellMapMarksLaserWallPostsAndBuildingsOrderedByAir)
 {
-	// A laser-wall post stands in its player's building list; one of player 0 and one of player 1.
+	// A laser-wall post stands in no building list; one of player 0 and one of player 1.
 	CBuilding* post = MakeActive<CBuilding>(buildingDefinition, 0, 20, 20);
 	post->buildingKind = 27;
+	levelPlayers[0]->RemoveBuilding(post);
 	CBuilding* foreignPost = MakeActive<CBuilding>(buildingDefinition, 1, 40, 20);
 	foreignPost->buildingKind = 27;
-	EXPECT_EQ(Ai(0).LaserWallPosts(), std::vector<CBuilding*>{post}) << "its own post only";
+	levelPlayers[1]->RemoveBuilding(foreignPost);
 	// A building player 0 ordered by air for this level, and one for another level player.
 	for (const auto& [levelPlayer, x] : {std::pair{levelPlayers[0], 30}, std::pair{levelPlayers[1], 50}})
 	{

@@ -314,22 +314,6 @@ TEST_F(CBuildingLifeTest, BuildingTakenOffTheMapOpensItsCellsAgain)
 	}
 }
 
-// A laser-wall post is a building of its owner as any other: it gets a number, joins the building list when it is
-// placed (where the owner's computer player sees it come) and leaves the list when it leaves the map.
-TEST_F(CBuildingLifeTest, ALaserWallPostJoinsItsOwnersBuildingListUntilItLeavesTheMap)
-{
-	const i32 post = Define(10, "Post", 27, "One");
-	const i32 listed = ListedBuildings();
-	CBuilding* first = Place(post, 20, 20);
-	CBuilding* second = Place(post, 23, 20);
-	EXPECT_EQ(ListedBuildings(), listed + 2);
-	EXPECT_EQ(first->typeNumber, 1);
-	EXPECT_EQ(second->typeNumber, 2);
-	first->RemoveFromMap(0);
-	EXPECT_EQ(ListedBuildings(), listed + 1);
-	EXPECT_EQ(first->typeNumber, -1) << "its number is free again";
-}
-
 TEST_F(CBuildingLifeTest, MovedBuildingTakesItsMarksAndGroundAlong)
 {
 	for (i32 y = 29; y <= 32; ++y)
