@@ -257,6 +257,7 @@ void CPlayerAI::PlanPlayerAI()
 	}
 	if (tick % 200 == 135)
 	{
+		TunnelStep();
 		WorksStep();
 		ServiceStep();
 	}
