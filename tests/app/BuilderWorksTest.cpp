@@ -412,3 +412,41 @@ TEST_F(BuilderWorksTest, ComputerPlayersDigATunnelBetweenTheirEntrancesOnRiversi
 	const i32 ticks = PlayUntil(4000, [&] { return tunnelCells() >= 20; });
 	EXPECT_GE(tunnelCells(), 20) << "tunnel cells between the entrances after " << ticks << " ticks";
 }
+
+// Once their tunnel is through, the computer players' fighting units go down through their own entrance and come up
+// through the enemy's, inside the enemy's base (Riverside's entrances stand at (38, 42) and (88, 86)).
+TEST_F(BuilderWorksTest, ComputerPlayersUnitsComeUpThroughTheEnemysTunnelEntrance)
+{
+	SHeadlessRun run;
+	run.ticks = 1;
+	ASSERT_EQ(RunHeadlessGame("Riverside", 2, run), 1);
+	map = LevelPlayer(0)->GetLevelMap();
+	ASSERT_NE(map, nullptr);
+	const i32 entrances[2][2] = {{38, 42}, {88, 86}};
+	std::vector<const CWorldObject*> below[2];
+	const auto cameUp = [&]
+	{
+		for (i32 p = 0; p < 2; ++p)
+		{
+			for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer(p)->GetUnitList(), i); ++i)
+			{
+				const CMapObject* at = static_cast<CMapObject*>(unit);
+				const bool seen = std::find(below[p].begin(), below[p].end(), unit) != below[p].end();
+				if (at->Level() == 1 && !seen)
+				{
+					below[p].push_back(unit);
+				}
+				const i32* enemy = entrances[1 - p];
+				if (at->Level() == 0 && seen && std::abs(at->CellX() - map->x0 - enemy[0]) <= 8 &&
+					std::abs(at->CellY() - map->y0 - enemy[1]) <= 8)
+				{
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	const i32 ticks = PlayUntil(10000, cameUp);
+	EXPECT_TRUE(cameUp()) << "no unit came up by the enemy's entrance in " << ticks
+						  << " ticks; units below: " << below[0].size() << " and " << below[1].size();
+}
