@@ -243,8 +243,8 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	// (three, side 3 two) and its power module, its silo, ballistic control and laser-wall tower, its air base (sides 1
 	// and 2 also their air-freight mine), and five parts in its own equipment table; the construction site, the
 	// teleport, the table of equipment, the five sample weapons and their five towers belong to every side, and so do
-	// the common silo, its ballistic control, the laser-wall tower, the dome, the large construction site and the tunnel
-	// entrance of the skirmish maps (its two versions in one table: thirteen building tables).
+	// the common silo, its ballistic control, the laser-wall tower, the dome, the large construction site and the
+	// tunnel entrance of the skirmish maps (its two versions in one table: thirteen building tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0, equipment = 0;
