@@ -260,6 +260,13 @@ public:
 	/** The last idle builder of the list; the first (which the build orders take) only when @p urgent. */
 	CScriptedUnit* FindWorksBuilder(bool urgent);
 
+	// ---- Tunnels (PlayerAITunnels.cpp) ----
+
+	/** The way through the tunnel level: while no tunnel links the foot of the player's tunnel entrance with the foot
+	 * of the enemy's, a builder digs a wide tunnel from the one to the other; once one does, fighting units go
+	 * through it to the enemy's start, a few at a time. */
+	void TunnelStep();
+
 	// ---- Air freight and the army's refits (PlayerAIAirFreight.cpp) ----
 
 	/** Order kind of the air base, after the 30 kinds of the name table: the side's air base is ordered by name. */

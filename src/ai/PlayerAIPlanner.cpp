@@ -258,6 +258,7 @@ void CPlayerAI::PlanPlayerAI()
 	}
 	if (tick % 200 == 135)
 	{
+		TunnelStep();
 		WorksStep();
 		ServiceStep();
 	}

@@ -306,7 +306,10 @@ TEST_F(BuilderWorksTest, ABuilderBridgesRiversideAndATankDrivesAcrossTheRiver)
 	PlayUntil(300, across);
 	ASSERT_FALSE(across()) << "no way across the river before the bridge";
 	Order(builder, 33, 58, 63, 67, 63);
-	const auto bridged = [&] { return kindsAcross(63, 5, 5) >= 6 && kindsAcross(63, 8, 10) == 0; };
+	// The bridge is done when its builder has finished the order: the last piece and the far ramp come after the water
+	// is covered.
+	const auto bridged = [&]
+	{ return kindsAcross(63, 5, 5) >= 6 && kindsAcross(63, 8, 10) == 0 && !builder->GetCurrentCommand(); };
 	const i32 built = PlayUntil(2500, bridged);
 	std::string row;
 	for (i32 x = 56; x <= 70; ++x)
@@ -344,4 +347,106 @@ TEST_F(BuilderWorksTest, AComputerPlayersBuilderBridgesTheRiverBetweenTheStarts)
 	ASSERT_EQ(bridgeCells(), 0);
 	const i32 ticks = PlayUntil(8000, [&] { return bridgeCells() >= 6; });
 	EXPECT_GE(bridgeCells(), 6) << "bridge cells over the river after " << ticks << " ticks";
+}
+
+// Riverside's tunnel entrances: one in each base, with a stub of tunnel under it. A tank of the western base drives
+// down through its entrance into the stub and back up; a builder on the surface goes down the same way to dig a wide
+// tunnel on from the stub towards the east.
+TEST_F(BuilderWorksTest, UnitsGoDownThroughRiversidesTunnelEntranceAndABuilderDigsOnFromTheStub)
+{
+	ASSERT_NO_FATAL_FAILURE(Start("Riverside"));
+	CMovingUnit* tank = Place("RIR_Tank0", 44, 46);
+	CMovingUnit* builder = Place("RIR_Builder", 44, 38);
+	ASSERT_NE(tank, nullptr);
+	ASSERT_NE(builder, nullptr);
+	Order(tank, 7, 40, 44, 40, 44, 1);
+	const auto below = [&] { return tank->Level() == 1 && !tank->GetCurrentCommand(); };
+	i32 ticks = PlayUntil(1500, below);
+	ASSERT_TRUE(below()) << "the tank stands at (" << tank->CellX() - map->x0 << ", " << tank->CellY() - map->y0
+						 << ") on level " << tank->Level() << " after " << ticks << " ticks";
+	Order(tank, 7, 44, 46, 44, 46, 0);
+	const auto back = [&] { return tank->Level() == 0 && !tank->GetCurrentCommand(); };
+	ticks = PlayUntil(1500, back);
+	EXPECT_TRUE(back()) << "the tank stands at (" << tank->CellX() - map->x0 << ", " << tank->CellY() - map->y0
+						<< ") on level " << tank->Level() << " after " << ticks << " ticks";
+
+	const auto dug = [&]
+	{
+		i32 open = 0;
+		for (i32 x = 41; x <= 45; ++x)
+		{
+			open += (Cell(x, 42) & CellTunnelOpen) ? 1 : 0;
+		}
+		return open;
+	};
+	ASSERT_EQ(dug(), 0) << "rock east of the stub";
+	Order(builder, 35, 40, 42, 45, 42, 1);
+	ticks = PlayUntil(3000, [&] { return dug() == 5; });
+	EXPECT_EQ(dug(), 5) << "the tunnel after " << ticks << " ticks; the builder stands at ("
+						<< builder->CellX() - map->x0 << ", " << builder->CellY() - map->y0 << ") on level "
+						<< builder->Level();
+}
+
+// Two computer players on Riverside: each one's builder digs from the stub under its entrance towards the other's,
+// and the region graph then links the two entrances' feet on the tunnel level.
+TEST_F(BuilderWorksTest, ComputerPlayersDigATunnelBetweenTheirEntrancesOnRiverside)
+{
+	SHeadlessRun run;
+	run.ticks = 1;
+	ASSERT_EQ(RunHeadlessGame("Riverside", 2, run), 1);
+	map = LevelPlayer(0)->GetLevelMap();
+	ASSERT_NE(map, nullptr);
+	const auto tunnelCells = [&]
+	{
+		i32 cells = 0;
+		for (i32 y = 44; y <= 84; ++y)
+		{
+			for (i32 x = 41; x <= 85; ++x)
+			{
+				cells += (Cell(x, y) & CellTunnelOpen) ? 1 : 0;
+			}
+		}
+		return cells;
+	};
+	ASSERT_EQ(tunnelCells(), 0) << "rock between the stubs";
+	const i32 ticks = PlayUntil(4000, [&] { return tunnelCells() >= 20; });
+	EXPECT_GE(tunnelCells(), 20) << "tunnel cells between the entrances after " << ticks << " ticks";
+}
+
+// Once their tunnel is through, the computer players' fighting units go down through their own entrance and come up
+// through the enemy's, inside the enemy's base (Riverside's entrances stand at (38, 42) and (88, 86)).
+TEST_F(BuilderWorksTest, ComputerPlayersUnitsComeUpThroughTheEnemysTunnelEntrance)
+{
+	SHeadlessRun run;
+	run.ticks = 1;
+	ASSERT_EQ(RunHeadlessGame("Riverside", 2, run), 1);
+	map = LevelPlayer(0)->GetLevelMap();
+	ASSERT_NE(map, nullptr);
+	const i32 entrances[2][2] = {{38, 42}, {88, 86}};
+	std::vector<const CWorldObject*> below[2];
+	const auto cameUp = [&]
+	{
+		for (i32 p = 0; p < 2; ++p)
+		{
+			for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer(p)->GetUnitList(), i); ++i)
+			{
+				const CMapObject* at = static_cast<CMapObject*>(unit);
+				const bool seen = std::find(below[p].begin(), below[p].end(), unit) != below[p].end();
+				if (at->Level() == 1 && !seen)
+				{
+					below[p].push_back(unit);
+				}
+				const i32* enemy = entrances[1 - p];
+				if (at->Level() == 0 && seen && std::abs(at->CellX() - map->x0 - enemy[0]) <= 8 &&
+					std::abs(at->CellY() - map->y0 - enemy[1]) <= 8)
+				{
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	const i32 ticks = PlayUntil(10000, cameUp);
+	EXPECT_TRUE(cameUp()) << "no unit came up by the enemy's entrance in " << ticks
+						  << " ticks; units below: " << below[0].size() << " and " << below[1].size();
 }

@@ -183,6 +183,8 @@ const SLanguageText OtherTexts[] = {
 	{"translateSampleSpawner", "Spawner"},
 	{"translateSampleStartPoint", "Start point"},
 	{"translateSampleTeleport", "Teleport"},
+	{"translateSampleTunnelEntrance", "Tunnel entrance"},
+	{"translateSampleTunnelEntrance1", "Tunnel entrance"},
 	{"translateSampleWall0", "Wall"},
 	{"translateSampleWall1", "Wall"},
 	{"translateSampleWall2", "Wall"},

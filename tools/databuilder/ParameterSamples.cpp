@@ -492,6 +492,25 @@ void AddAirBaseSamples(SParFile& file)
 namespace
 {
 /**
+ * The tunnel entrance that the skirmish maps place (building kind 25), after every other table: its table's two
+ * records are its two versions, 0 the lift house on the surface and 1 its foot on the tunnel level, which a level's
+ * pair of lines (one on each level, at the same cell) or a dome links as partners. A unit that drives into either end
+ * comes out of the other.
+ */
+void AddTunnelEntranceSamples(SParFile& file)
+{
+	SParTable& table = AddTable(file, 0, eKindBuilding);
+	for (i32 version = 0; version < 2; ++version)
+	{
+		SParRecord entrance =
+			MakeDefinition(version ? "SampleTunnelEntrance1" : "SampleTunnelEntrance", eBuilding, 82, "Teleport");
+		entrance.Number(14, 1500).Number(16, 30);
+		SetBuilding(entrance, 25, 0);
+		table.records.push_back(entrance);
+	}
+}
+
+/**
  * Each side's tower cannon, in a weapon table of its own: the cannon's shot from the top of a defence tower. A cannon
  * of the ground aims from the horizontal up only, so that one on a tower could not reach a tank at the tower's foot;
  * this one aims down (part class bit 0, as the parts of flying carriers) within a wide tolerance, reaches a cell
@@ -1432,6 +1451,7 @@ SParFile BuildSampleParameters()
 	AddAirBaseSamples(file);
 	AddWeaponKindSamples(file, research);
 	AddFiniteLauncherSamples(file);
+	AddTunnelEntranceSamples(file);
 	return file;
 }
 

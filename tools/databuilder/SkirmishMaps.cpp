@@ -60,7 +60,13 @@ struct SMapPlan
 	/** A tunnel section under the water (x0, x1, y: two rows open from y, rock closed to tunnels in the third); x1 0
 	 * none. */
 	i32 waterTunnel[3];
+	/** A tunnel entrance of each of the first two players (x, y; x 0 none), with a tunnel stub under it: the tunnel
+	 * between the two stubs is left for the players' builders to dig. */
+	i32 tunnelEntrances[2][2];
 };
+
+/** Cells of the open tunnel stub round a tunnel entrance's cell (its foot and the cells its units leave by). */
+constexpr i32 TunnelStubReach = 2;
 
 i32 Distance2(i32 ax, i32 ay, i32 bx, i32 by)
 {
@@ -377,6 +383,22 @@ SLevelSample MakeMap(const SMapPlan& plan)
 			  5);
 	FillLayer(level.tunnels, plan.size, l.mesaX - l.mesaRadius - 3, l.mesaY + 2, l.mesaX + l.mesaRadius + 3,
 			  l.mesaY + 3, 65);
+	for (i32 p = 0; p < 2; ++p)
+	{
+		const i32* at = plan.tunnelEntrances[p];
+		if (at[0] <= 0)
+		{
+			continue;
+		}
+		FillLayer(level.tunnels, plan.size, at[0] - TunnelStubReach, at[1] - TunnelStubReach,
+				  at[0] + TunnelStubReach + 1, at[1] + TunnelStubReach + 1, 5);
+		for (i32 layer = 0; layer < 2; ++layer)
+		{
+			level.objectLines.push_back(std::to_string(at[0]) + ", " + std::to_string(at[1]) + ", " +
+										std::to_string(layer) + ", 0, " + std::to_string(p) +
+										", 100, 0, 0, -1, -1, -1, -1, -1 SampleTunnelEntrance");
+		}
+	}
 	for (i32 p = 0; p < l.players; ++p)
 	{
 		const i32 sx = plan.starts[p][0];
@@ -455,7 +477,8 @@ SMapPlan HighlandsPlan()
 /**
  * The two-player map across a river: a river of shallow water four cells wide runs from the north border to the south
  * one between the starts (the channel of an island that takes the whole western half); no bridge crosses it, and a
- * tunnel section with no way in runs under it in the north.
+ * tunnel section with no way in runs under it in the north. Each base has a tunnel entrance with a stub of tunnel under
+ * it; no tunnel joins the two stubs.
  */
 SMapPlan RiversidePlan()
 {
@@ -498,6 +521,12 @@ SMapPlan RiversidePlan()
 	plan.waterTunnel[0] = 50;
 	plan.waterTunnel[1] = 76;
 	plan.waterTunnel[2] = 30;
+	// A tunnel entrance in each base, on the side towards the other start, each with a stub of tunnel under it; the
+	// rock between the stubs, under the river, is the players' to dig.
+	plan.tunnelEntrances[0][0] = 38;
+	plan.tunnelEntrances[0][1] = 42;
+	plan.tunnelEntrances[1][0] = 88;
+	plan.tunnelEntrances[1][1] = 86;
 	return plan;
 }
 
