@@ -1431,6 +1431,7 @@ SParFile BuildSampleParameters()
 	AddDefenceSamples(file);
 	AddAirBaseSamples(file);
 	AddWeaponKindSamples(file, research);
+	AddIonWeaponSamples(file);
 	return file;
 }
 
