@@ -256,7 +256,8 @@ void AddIonWeaponSamples(SParFile& file)
 	shot.Link(6, "SoundElectric");
 	file.tables.push_back(SParTable{0, AmmunitionTable, {shot}});
 	// Each side's ion cannon, aimed as the tower weapons, in the second part slot (value 36) of its defence towers
-	// beside their first weapon: a tower disables the attackers that come near and its first weapon fights them.
+	// beside their first weapon. It reaches 8 cells, beyond the towers' other weapons: an attacker is disabled before
+	// they hit it, and a repairer of the base may take it over before it is destroyed.
 	const char* const towers[3][3] = {
 		{"RIRBFO", "RIRBST", "RIRBBT"}, {"EDBPB", "EDBST", "EDBBT"}, {"LCBGA", "LCBDE", ""}};
 	for (const auto& side : WeaponSides)
@@ -265,7 +266,7 @@ void AddIonWeaponSamples(SParFile& file)
 		SParRecord weapon = MakeDefinition(p + "IonCannon", WeaponClass, 37, "ElectricEmitter");
 		weapon.Number(4, 300).Number(5, 120).Number(15, 0x1).Number(16, 0).Number(26, 12);
 		weapon.Number(14, 3).Number(17, 6).Number(18, 3).Number(19, 4).Number(20, 32).Number(22, 24).Number(23, 1);
-		weapon.Number(28, 6).Number(31, 90).Number(33, 10).Number(34, 10);
+		weapon.Number(28, 8).Number(31, 90).Number(33, 10).Number(34, 10);
 		weapon.Link(24, charge.name).Link(6, "SoundElectric").Link(35, "MuzzleFlash");
 		file.tables.push_back(SParTable{side.race, WeaponTable, {weapon}});
 		// The side's repair tool takes a disabled enemy over in 90 ticks (its second work time): in the 300 it took,
