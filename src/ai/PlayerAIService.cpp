@@ -1,6 +1,6 @@
 // The computer player's service work: its repairers mend its damaged units and buildings and take over disabled enemy
-// buildings near them, units of its army fetch the artefacts that the player sees, and a side whose enemy lies beyond
-// water it cannot cross builds its army of amphibians.
+// buildings and units near them, units of its army fetch the artefacts that the player sees, and a side whose enemy
+// lies beyond water it cannot cross builds its army of amphibians.
 #include "ai/PlayerAI.h"
 #include "ai/ProductionPlanner.h"
 #include "game/LevelPlayer.h"
@@ -139,6 +139,7 @@ CWorldObject* CPlayerAI::FindRepairWork(CWorldObject* repairer, u16& kind)
 	if (CLevelPlayer* enemy = GetEnemyLevelPlayer())
 	{
 		consider(enemy->GetBuildingList(), CommandConvert);
+		consider(*enemy->GetUnitList(), CommandConvert);
 	}
 	return best;
 }

@@ -1,14 +1,20 @@
 // The artefacts of the shipped sample level in a game as the program starts it: a unit that drives onto one takes it.
+#include "ai/PlayerAI.h"
 #include "app/Headless.h"
 #include "app/ShippedGameFixture.h"
 #include "base/GameTick.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "level/RegionGraph.h"
 #include "units/MovingUnit.h"
+#include "world/CellQueries.h"
+#include "world/ClassIds.h"
 #include "world/Command.h"
 #include "world/ObjectCreation.h"
 #include "world/ParameterDatabase.h"
 #include "world/UnitDesign.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +63,60 @@ TEST_F(ArtefactsTest, TanksDrivingOntoTheSampleLevelsArtefactsTakeThem)
 	tank->hitPoints = static_cast<u16>(full / 4);
 	DriveUntil(tank, 10, 48, 600, [&] { return tank->GetHP() >= full; });
 	EXPECT_EQ(tank->GetHP(), full) << "the repair artefact";
+}
+
+// No artefact lay on a skirmish map, so none was ever taken in a skirmish. Beside each start point of every skirmish
+// map lie a money and a repair artefact, within the start's first sight and on open ground that the start's land units
+// reach (a region of the land routes linked to the start's own).
+TEST_F(ArtefactsTest, EverySkirmishStartHasArtefactsItsLandUnitsReach)
+{
+	constexpr i32 Near = 12;
+	const struct
+	{
+		const char* level;
+		i32 players;
+	} cases[] = {{"Highlands", 2}, {"Riverside", 2}, {"Crossroads", 4}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.level);
+		SHeadlessRun run;
+		run.ticks = 1;
+		ASSERT_EQ(RunHeadlessGame(c.level, c.players, run), 1);
+		const CLevelMap* map = LevelPlayer(0)->GetLevelMap();
+		ASSERT_NE(map, nullptr);
+		for (i32 n = 0; n < c.players; ++n)
+		{
+			i32 sx = 0;
+			i32 sy = 0;
+			ASSERT_TRUE(map->GetStartCell(n, &sx, &sy));
+			const CRegionNode* home = RegionNear(sx, sy, 0);
+			ASSERT_NE(home, nullptr) << "start " << n;
+			i32 money = 0;
+			i32 repair = 0;
+			for (i32 y = sy - Near; y <= sy + Near; ++y)
+			{
+				for (i32 x = sx - Near; x <= sx + Near; ++x)
+				{
+					CMapObject* found = ScanBlock(x, y,
+												  [&](CMapObject& object) {
+													  return IsOfClass(&object, eClassArtefact) &&
+															 object.position.x >> 8 == x && object.position.y >> 8 == y;
+												  });
+					if (!found)
+					{
+						continue;
+					}
+					const std::string name = found->definition ? found->definition->GetName() : "";
+					found->Release();
+					const CRegionNode* there = RegionAt(x, y, 0);
+					EXPECT_TRUE(there && (there == home || RegionsConnected(home, there)))
+						<< name << " at " << x - sx << ", " << y - sy << " from start " << n << " lies out of reach";
+					money += name == "SampleMoneyArtefact";
+					repair += name == "SampleRepairArtefact";
+				}
+			}
+			EXPECT_EQ(money, 1) << "start " << n;
+			EXPECT_EQ(repair, 1) << "start " << n;
+		}
+	}
 }

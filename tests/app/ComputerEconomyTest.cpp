@@ -18,8 +18,8 @@ using ComputerEconomyTest = CShippedSkirmishTest;
 
 // Each computer player held as many refineries as its enemy, one each all game: its money went out as it came in, it
 // finished a handful of research projects and its army never passed 30 units. Player 0 (side RIR, refineries fed by
-// miners) now has a second refinery once 4,000 ticks have passed, each with its four miners, and its research has
-// gone beyond the projects its designs ask for. Its enemy rests, so that no raid takes a site.
+// miners) now has a second refinery once 4,000 ticks have passed, each with its four miners, and by tick 8,400 its
+// research has gone beyond the projects its designs ask for. Its enemy rests, so that no raid takes a site.
 TEST_F(ComputerEconomyTest, AComputerPlayerAddsRefineriesWithTheirMinersAsTheGameGoesOn)
 {
 	ASSERT_EQ(PlayerTable[0]->race, 1);
@@ -37,6 +37,9 @@ TEST_F(ComputerEconomyTest, AComputerPlayerAddsRefineriesWithTheirMinersAsTheGam
 		EXPECT_EQ(ai->CountBuildings(7), c.refineries) << "tick " << c.tick;
 	}
 	EXPECT_GE(ai->Harvesters.count, 4 * 2) << "four miners a refinery";
+	// The third project finishes a little later, by tick 8,400 (the money artefact beside the start takes the
+	// money's course elsewhere).
+	PlayOn(500);
 	EXPECT_GE(PlayerTable[0]->technology.completedResearch.count - researchAtStart, 3) << "research projects";
 }
 

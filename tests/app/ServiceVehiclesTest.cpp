@@ -292,6 +292,51 @@ TEST_F(ServiceVehiclesTest, AComputerPlayersRepairerRepairsAndCapturesNearIt)
 	}
 }
 
+// No unit or building was ever disabled long enough to be taken over: the electric gun raised the electronics counter
+// by a few points a shot. Every defence tower now carries an ion cannon beside its first weapon: an enemy tank that
+// stops within its reach, out of the reach of the shock tower's charge, is disabled without a scratch, and the
+// computer player's repairer beside it takes the tank over (the census counts the capture).
+TEST_F(ServiceVehiclesTest, ADefenceTowersIonCannonDisablesATankThatTheComputerPlayersRepairerTakesOver)
+{
+	i32 x = 0, y = 0;
+	ASSERT_NO_FATAL_FAILURE(StartSample(x, y));
+	CPlayerAI* ai = dynamic_cast<CPlayerAI*>(LevelPlayer(1)->GetComputerPlayer());
+	ASSERT_NE(ai, nullptr);
+	ai->EnemyPlayer = 0;
+	ai->Features |= 0x8000000;
+	x += 24;
+	// The tower works on the power of a plant beside it.
+	for (const auto& [name, dx] : {std::pair{"EDBPP", -6}, std::pair{"EDBBT", 0}})
+	{
+		CWorldObject* made = CreateObjectFromDefinition(ParameterDatabase.FindRecordIdByName(name), LevelPlayer(1), 1);
+		ASSERT_NE(made, nullptr) << name;
+		ASSERT_EQ(made->PlaceAtCell(x + dx, y, 0, 0, 1), 1) << name;
+		made->Release();
+	}
+	CMovingUnit* repairer = PlaceDesign("ED_Repairer", LevelPlayer(1), x + 7, y + 2, "RepairTool");
+	ASSERT_NE(repairer, nullptr);
+	TickUntil(10, [] { return false; });
+	// Unarmed: the tower's fire alone decides. It drives up to the tower, into its sight.
+	CMovingUnit* tank = PlaceDesign("RIR_Tank0", LevelPlayer(0), x + 16, y);
+	ASSERT_NE(tank, nullptr);
+	tank->AddRef();
+	Order(tank, 7, x + 7, y);
+	const u16 full = tank->GetHP();
+	const long long before = CensusTotals(CensusReport())["captures"];
+	bool disabled = false;
+	TickUntil(1500,
+			  [&]
+			  {
+				  disabled = disabled || (tank->flags & CWorldObject::eFlagDisabled);
+				  return tank->GetLevelPlayer() == LevelPlayer(1) || !(tank->flags & CWorldObject::eFlagAttached);
+			  });
+	EXPECT_TRUE(disabled) << "the ion charge disabled the tank";
+	EXPECT_EQ(tank->GetHP(), full) << "and harmed no hit points";
+	EXPECT_EQ(tank->GetLevelPlayer(), LevelPlayer(1)) << "the repairer took the tank over";
+	EXPECT_EQ(CensusTotals(CensusReport())["captures"], before + 1);
+	tank->Release();
+}
+
 // Artefacts lay on the levels and none was ever taken: computer players sent nobody to them. A computer player now
 // sends an idle fighting unit to an artefact that it sees, and the unit takes it.
 TEST_F(ServiceVehiclesTest, AComputerPlayersTankFetchesAnArtefactItSees)

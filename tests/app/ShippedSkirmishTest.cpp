@@ -70,7 +70,8 @@ protected:
 // watches (4,200 ticks), each over before the next.
 TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainSnowAStormAndMeteorsToTheWeatherPoint)
 {
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 2, 4100));
+	// With four players: the game of two is won before its fourth spell comes.
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 4, 4100));
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 0) << "the sky is clear before the first spell";
 	PlayOn(200);
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 1);

@@ -260,8 +260,9 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 		}
 		EXPECT_EQ(chassis, race ? 11 : 0) << race;
 		// The sides' nine weapons of the missile flights and the anti-air guns are a table each, and so are the
-		// towers' cannon, the six guns a side has from the start and the towers' laser, plasma cannon and shock charge.
-		const int weaponTables[4] = {6, 4 + 9 + 1 + 6 + 3, 4 + 9 + 1 + 6 + 3, 5 + 9 + 1 + 6 + 3};
+		// towers' cannon, the six guns a side has from the start, the towers' laser, plasma cannon and shock charge,
+		// and the towers' ion cannon.
+		const int weaponTables[4] = {6, 4 + 9 + 1 + 6 + 3 + 1, 4 + 9 + 1 + 6 + 3 + 1, 5 + 9 + 1 + 6 + 3 + 1};
 		EXPECT_EQ(weapons, weaponTables[race]) << race;
 		const int buildingTables[4] = {13, 8 + 6 + 4 + 3 + 2, 8 + 7 + 4 + 3 + 2, 8 + 6 + 3 + 3 + 1};
 		EXPECT_EQ(buildings, buildingTables[race]) << race;

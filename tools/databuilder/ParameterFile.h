@@ -126,6 +126,12 @@ void AddSideFlightWeapons(SParFile& file, const std::map<std::string, u32>& rese
  */
 void AddWeaponKindSamples(SParFile& file, const std::map<std::string, u32>& research);
 
+/**
+ * Each side's ion cannon and its charge (WeaponSamples.cpp), after the defence towers: the charge disables what it hits
+ * and harms nothing, and every defence tower carries the cannon in its second part slot.
+ */
+void AddIonWeaponSamples(SParFile& file);
+
 /** The record named @p name in @p file, or null. */
 SParRecord* FindRecord(SParFile& file, const std::string& name);
 

@@ -1452,6 +1452,7 @@ SParFile BuildSampleParameters()
 	AddWeaponKindSamples(file, research);
 	AddFiniteLauncherSamples(file);
 	AddTunnelEntranceSamples(file);
+	AddIonWeaponSamples(file);
 	return file;
 }
 

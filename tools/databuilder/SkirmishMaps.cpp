@@ -310,6 +310,27 @@ void LayBridges(const SMapPlan& plan, SLevelSample& level)
 	}
 }
 
+/**
+ * Lays a money and a repair artefact beside each start, ten cells from it towards the middle of the map on either
+ * side of the start's first resource field: where the player's first units stand and its army gathers.
+ */
+void LayArtefacts(const SMapPlan& plan, SLevelSample& level)
+{
+	for (i32 p = 0; p < plan.layout.players; ++p)
+	{
+		const i32 sx = plan.starts[p][0];
+		const i32 sy = plan.starts[p][1];
+		const i32 dx = sx < plan.size / 2 ? 1 : -1;
+		const i32 dy = sy < plan.size / 2 ? 1 : -1;
+		const auto lay = [&](i32 x, i32 y, const char* name) {
+			level.objectLines.push_back(std::to_string(x) + ", " + std::to_string(y) + ", 0, 0, 0, 100, 0, 0, -1 " +
+										name);
+		};
+		lay(sx + 10 * dx, sy + 2 * dy, "SampleMoneyArtefact");
+		lay(sx + 2 * dx, sy + 10 * dy, "SampleRepairArtefact");
+	}
+}
+
 /** Makes the map of @p plan on the game's grid with the editor's generators and reads it back. */
 SLevelSample MakeMap(const SMapPlan& plan)
 {
@@ -423,6 +444,7 @@ SLevelSample MakeMap(const SMapPlan& plan)
 				  static_cast<u8>(field[3]));
 	}
 	level.markPoints.push_back({WeatherAreaPoint, l.weatherX, l.weatherY, 0, l.weatherRadius});
+	LayArtefacts(plan, level);
 	return level;
 }
 

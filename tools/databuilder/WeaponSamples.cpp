@@ -285,3 +285,42 @@ void AddFiniteLauncherSamples(SParFile& file)
 		}
 	}
 }
+
+void AddIonWeaponSamples(SParFile& file)
+{
+	// An ion charge flies straight at its target and does no harm to hit points: it adds ten times its damage to the
+	// target's electronics, so one charge (700) takes a unit or a building over the disabled threshold of 600, and a
+	// target left alone wakes some 400 ticks after the last charge, time enough for a repairer to take it over.
+	const SShot charge = {"IonCharge", "ElectricBeam", false, 12, 0, 160, 0, 70, 0, 0};
+	SParRecord shot = MakeShot(charge.name, charge);
+	shot.Link(6, "SoundElectric");
+	file.tables.push_back(SParTable{0, AmmunitionTable, {shot}});
+	// Each side's ion cannon, aimed as the tower weapons, in the second part slot (value 36) of its defence towers
+	// beside their first weapon. It reaches 8 cells, beyond the towers' other weapons: an attacker is disabled before
+	// they hit it, and a repairer of the base may take it over before it is destroyed.
+	const char* const towers[3][3] = {
+		{"RIRBFO", "RIRBST", "RIRBBT"}, {"EDBPB", "EDBST", "EDBBT"}, {"LCBGA", "LCBDE", ""}};
+	for (const auto& side : WeaponSides)
+	{
+		const std::string p = side.prefix;
+		SParRecord weapon = MakeDefinition(p + "IonCannon", WeaponClass, 37, "ElectricEmitter");
+		weapon.Number(4, 300).Number(5, 120).Number(15, 0x1).Number(16, 0).Number(26, 12);
+		weapon.Number(14, 3).Number(17, 6).Number(18, 3).Number(19, 4).Number(20, 32).Number(22, 24).Number(23, 1);
+		weapon.Number(28, 8).Number(31, 90).Number(33, 10).Number(34, 10);
+		weapon.Link(24, charge.name).Link(6, "SoundElectric").Link(35, "MuzzleFlash");
+		file.tables.push_back(SParTable{side.race, WeaponTable, {weapon}});
+		// The side's repair tool takes a disabled enemy over in 90 ticks (its second work time): in the 300 it took,
+		// the defenders round the base destroyed every attacker that a tower had disabled.
+		if (SParRecord* tool = FindRecord(file, p + "RepairTool"))
+		{
+			tool->Number(21, 90);
+		}
+		for (const char* name : towers[side.race - 1])
+		{
+			if (SParRecord* tower = *name ? FindRecord(file, name) : nullptr)
+			{
+				tower->Link(36, p + "IonCannon");
+			}
+		}
+	}
+}
