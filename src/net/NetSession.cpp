@@ -192,6 +192,7 @@ void CNetSession::ShutdownNetworkSession(int newMode)
 {
 	if (newMode != 2 && (Flags() & eNetSession))
 	{
+		bool host = false;
 		{
 			// A player who leaves a running game sends what it has not sent yet (the host: the turns it has run
 			// already), so that the others play those turns as it did before they go on without it.
@@ -199,10 +200,54 @@ void CNetSession::ShutdownNetworkSession(int newMode)
 			if (handlers && (flags & eNetGame) && !(flags & eNetHostLost))
 			{
 				PacketStep();
+				host = !LocalIsClient();
 			}
 		}
 		StopNetworkThread();
+		if (host)
+		{
+			HandOverRunTurns();
+		}
 		ReleaseNetworkSession();
+	}
+}
+
+void CNetSession::HandOverRunTurns()
+{
+	// The host runs ahead of the others: the turns it ran last may not have reached them. It answers them (turns
+	// asked for again, acknowledgements) until every one has run all of its turns, so that the game goes on after
+	// them on every machine and the leaver's last figures are those of a turn that everybody played alike. Bounded:
+	// a machine that sends nothing for a while, or lags further than the players would wait, is left to the host
+	// change.
+	constexpr auto Longest = std::chrono::milliseconds(8000);
+	constexpr auto Silence = std::chrono::milliseconds(3000);
+	constexpr auto SendGap = std::chrono::milliseconds(50);
+	const auto start = std::chrono::steady_clock::now();
+	auto news = start;
+	auto sent = start;
+	for (;;)
+	{
+		{
+			std::lock_guard lock(semaphore);
+			if (!handlers || (flags & 0xFF) != eStateHostGame || turnList.empty() || AllAcknowledged())
+			{
+				return;
+			}
+		}
+		const auto now = std::chrono::steady_clock::now();
+		if (now - start >= Longest || now - news >= Silence)
+		{
+			return;
+		}
+		const bool sendNow = now - sent >= SendGap;
+		if (NetworkPass(5, sendNow) > 0)
+		{
+			news = now;
+		}
+		if (sendNow)
+		{
+			sent = now;
+		}
 	}
 }
 

@@ -57,18 +57,13 @@ protected:
 		plan.save = victim != NoVictim;
 		plan.leaves = leaves;
 		CPeerGame game(plan);
+		// A player who quits is held to lockstep on every tick he ran: the host that leaves goes only once the others
+		// have run its turns.
 		game.onRecord = [&](size_t peer, const SPeerRecord& record)
 		{
 			if (peer == victim && record.tick == KillAt)
 			{
 				game.Kill(peer);
-			}
-			for (const SLeavePlan& leave : leaves)
-			{
-				if (peer == static_cast<size_t>(leave.slot) && record.tick == leave.atTick)
-				{
-					game.NoteGone(peer);
-				}
 			}
 		};
 		ASSERT_TRUE(game.Run(DeadlineFor(ticks))) << "the host did not start its session";
@@ -181,8 +176,8 @@ TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepA
 }
 
 // Players who quit by the game menu's End: the host of three (a client takes over), and of four the host and then a
-// client. Those who stay play one game to the plan's end, every tick alike, and agree with each leaver on the ticks
-// they had run when it left (a host runs ahead of the others: its last turns may not be theirs).
+// client. Those who stay play one game to the plan's end, every tick alike, and agree with each leaver on every tick
+// it ran: the host runs ahead of the others, and before it goes it waits until they have run its last turns.
 TEST_F(NetGameSurvivalTest, WhenTheHostOrMoreQuitTheOthersGoOnInOneGame)
 {
 	PlayWithDepartures(3, 130, NoVictim, {{0, 40}});
@@ -198,6 +193,47 @@ TEST_F(NetGameSurvivalTest, DISABLED_AfterAHostChangeTheSurvivorsPlayOneGameFor2
 	PlayWithDepartures(3, KillAt + After, 0, {});
 	PlayWithDepartures(3, 40 + After, NoVictim, {{0, 40}});
 	PlayWithDepartures(4, 90 + After, NoVictim, {{0, 40}, {2, 90}});
+}
+
+// A survivor that hears of the host's death late, because it stood still from just before it until after the new host
+// had stopped waiting for the others, gets the old host's last turns only then. It never plays a game of its own: it
+// is told that the others went on without it, and its game stands. Up to its standstill it played the one game; what
+// it ran after it (the dead host's last turns, which may not have reached the new host) is no longer the game.
+TEST_F(NetGameSurvivalTest, ASurvivorThatComesBackAfterTheMigrationTimeIsLeftBehindAndPlaysNoOtherGame)
+{
+	constexpr u32 StallAt = KillAt - 4;
+	SPeerPlan plan;
+	plan.players = 3;
+	plan.ticks = 120;
+	plan.migrationMs = 1500;
+	// Longer than the others take to find the host gone (their time-out) and the new host's wait for the late one.
+	plan.beforeTick = [](i32 slot, u32 ticks)
+	{
+		if (slot == 2 && ticks == StallAt)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(9000));
+		}
+	};
+	CPeerGame game(plan);
+	game.onRecord = [&](size_t peer, const SPeerRecord& record)
+	{
+		if (peer == 0 && record.tick == KillAt)
+		{
+			game.Kill(0);
+		}
+		if (peer == 2 && record.tick == StallAt)
+		{
+			game.NoteGone(2);
+		}
+	};
+	ASSERT_TRUE(game.Run()) << "the host did not start its session";
+	EXPECT_EQ(game.peers[0].exit, -1) << "the host was killed";
+	EXPECT_EQ(game.peers[1].exit, 0);
+	EXPECT_EQ(game.peers[1].ticks.size(), plan.ticks) << "the new host plays on";
+	EXPECT_EQ(game.peers[2].exit, PeerLeftBehind) << "the late survivor is told that the game went on without it";
+	EXPECT_GE(game.peers[2].ticks.size(), StallAt);
+	EXPECT_LT(game.peers[2].ticks.size(), plan.ticks);
+	EXPECT_EQ(game.Disagreements(), std::vector<std::string>());
 }
 
 // Nobody may be left to end the pause of a player who dies while it holds (a host alone with its successor, or a
