@@ -7,6 +7,7 @@
 #include "net/LobbyText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -216,15 +217,16 @@ void CNetSession::HandOverRunTurns()
 {
 	// The host runs ahead of the others: the turns it ran last may not have reached them. It answers them (turns
 	// asked for again, acknowledgements) until every one has run all of its turns, so that the game goes on after
-	// them on every machine and the leaver's last figures are those of a turn that everybody played alike. Bounded:
-	// a machine that sends nothing for a while, or lags further than the players would wait, is left to the host
-	// change.
-	constexpr auto Longest = std::chrono::milliseconds(8000);
-	constexpr auto Silence = std::chrono::milliseconds(3000);
+	// them on every machine and the leaver's last figures are those of a turn that everybody played alike. It waits as
+	// long as they come closer (a lagging machine catches up, at most the turn lag limit); one that runs no further
+	// turn for a while, or has gone, is left to the host change.
+	constexpr auto Stalled = std::chrono::milliseconds(3000);
+	constexpr auto Longest = std::chrono::milliseconds(60000);
 	constexpr auto SendGap = std::chrono::milliseconds(50);
 	const auto start = std::chrono::steady_clock::now();
-	auto news = start;
+	auto progress = start;
 	auto sent = start;
+	size_t left = ~size_t(0);
 	for (;;)
 	{
 		{
@@ -233,17 +235,25 @@ void CNetSession::HandOverRunTurns()
 			{
 				return;
 			}
+			// Progress: any machine has run a further turn (fewer acknowledgements missing).
+			size_t incomplete = 0;
+			for (const STurnRecord& record : turnList)
+			{
+				incomplete += static_cast<size_t>(std::popcount(static_cast<u16>(~record.acknowledged)));
+			}
+			if (incomplete < left)
+			{
+				left = incomplete;
+				progress = std::chrono::steady_clock::now();
+			}
 		}
 		const auto now = std::chrono::steady_clock::now();
-		if (now - start >= Longest || now - news >= Silence)
+		if (now - progress >= Stalled || now - start >= Longest)
 		{
 			return;
 		}
 		const bool sendNow = now - sent >= SendGap;
-		if (NetworkPass(5, sendNow) > 0)
-		{
-			news = now;
-		}
+		(void)NetworkPass(5, sendNow);
 		if (sendNow)
 		{
 			sent = now;
