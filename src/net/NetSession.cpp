@@ -220,7 +220,7 @@ void CNetSession::HandOverRunTurns()
 	// them on every machine and the leaver's last figures are those of a turn that everybody played alike. It waits as
 	// long as they come closer (a lagging machine catches up, at most the turn lag limit); one that runs no further
 	// turn for a while, or has gone, is left to the host change.
-	constexpr auto Stalled = std::chrono::milliseconds(3000);
+	constexpr auto Stalled = std::chrono::milliseconds(8000);
 	constexpr auto Longest = std::chrono::milliseconds(60000);
 	constexpr auto SendGap = std::chrono::milliseconds(50);
 	const auto start = std::chrono::steady_clock::now();
