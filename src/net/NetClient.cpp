@@ -1,4 +1,5 @@
 // The client half of the turn engine: commands out, turns in, the hold at the turn boundary and the speed nudges.
+#include "base/TranslationTable.h"
 #include "net/NetSession.h"
 
 #include <algorithm>
@@ -310,6 +311,12 @@ void CNetSession::ClientSystemMessage(const SNetMessage& message)
 		ChatReceived(message);
 		break;
 	case eNetSysSessionLost:
+		if (flags & eNetGame)
+		{
+			// The others went on without this machine (it came back to the new host too late): its game ends here,
+			// and its players are told why.
+			QueueChatLine(Translate("translateNetworkGameWentOn"));
+		}
 		ReleaseNetworkSession();
 		break;
 	default:

@@ -108,6 +108,12 @@ int CNetGameLink::BeforeGameTick()
 	{
 		return 0;
 	}
+	// A session that ended under the running game (the others went on without this machine) leaves it standing:
+	// it no longer is the one game.
+	if (!(session->Flags() & eNetGame))
+	{
+		return 0;
+	}
 	session->NetworkTick();
 	if (!announced && GetNetControllerCalls().IsRunning())
 	{

@@ -53,7 +53,8 @@ public:
 
 	/**
 	 * The session's step before a game tick (under the world semaphore): the host ends the pause of a player who
-	 * has left; 0 while the game is held for a missing turn or a pause or stands out of step, else the session's tick
+	 * has left; 0 while the game is held for a missing turn or a pause, stands out of step or lost its session (the
+	 * others went on without this machine), else the session's tick
 	 * (which delivers the commands of a turn that ends), the content announcement at the first tick, and 1: the game
 	 * tick may run.
 	 */

@@ -43,6 +43,24 @@ void CNetSession::RenumberQueue()
 	}
 }
 
+i32 CNetSession::HeldTurnsEnd(i32 from) const
+{
+	// The list is in turn order; several records may share a turn.
+	i32 end = from;
+	for (const STurnRecord& record : turnList)
+	{
+		if (record.turn == end)
+		{
+			++end;
+		}
+		else if (record.turn > end)
+		{
+			break;
+		}
+	}
+	return end;
+}
+
 int CNetSession::TakeOverAsHost()
 {
 	InstallHandlers(true);
@@ -55,7 +73,10 @@ int CNetSession::TakeOverAsHost()
 	// Migration in progress from here: the drop above must not find the migration complete before the slots
 	// that are to answer are marked.
 	flags |= eNetHostLost;
-	const i32 restart = RestartTurn();
+	// The restart turn lies past every turn of the old host that this machine holds from its own position on: the old
+	// host ran them, and so may a client that does not come back to answer. They are played as they stand, so that
+	// whoever answers, and whoever fails to, nobody has run a turn that the game plays otherwise.
+	const i32 restart = HeldTurnsEnd(RestartTurn());
 	const u8 local = SlotOf(localPlayer);
 	// Records of the restart turn on leave; the local slot's go back into the queue to be collected again.
 	const auto from = std::find_if(turnList.begin(), turnList.end(),
@@ -94,9 +115,12 @@ int CNetSession::TakeOverAsHost()
 int CNetSession::ResyncWithNewHost(i32 restart)
 {
 	const i32 position = RestartTurn();
-	// Records this client will not run before the boundary leave; its own go back into the queue.
+	// Records this client will not run before the boundary leave, its own going back into the queue; but the turns
+	// before the restart turn are the old host's, which the new host plays as they stand: those stay, and none of
+	// this client's commands in them is sent a second time.
+	const i32 keep = std::max(position, restart);
 	const auto from = std::find_if(turnList.begin() + std::min<size_t>(nextDelivery, turnList.size()), turnList.end(),
-								   [position](const STurnRecord& record) { return record.turn >= position; });
+								   [keep](const STurnRecord& record) { return record.turn >= keep; });
 	std::vector<STurnRecord> later(std::make_move_iterator(from), std::make_move_iterator(turnList.end()));
 	turnList.erase(from, turnList.end());
 	ReturnToQueue(later);

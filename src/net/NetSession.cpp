@@ -7,6 +7,7 @@
 #include "net/LobbyText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -192,6 +193,7 @@ void CNetSession::ShutdownNetworkSession(int newMode)
 {
 	if (newMode != 2 && (Flags() & eNetSession))
 	{
+		bool host = false;
 		{
 			// A player who leaves a running game sends what it has not sent yet (the host: the turns it has run
 			// already), so that the others play those turns as it did before they go on without it.
@@ -199,10 +201,63 @@ void CNetSession::ShutdownNetworkSession(int newMode)
 			if (handlers && (flags & eNetGame) && !(flags & eNetHostLost))
 			{
 				PacketStep();
+				host = !LocalIsClient();
 			}
 		}
 		StopNetworkThread();
+		if (host)
+		{
+			HandOverRunTurns();
+		}
 		ReleaseNetworkSession();
+	}
+}
+
+void CNetSession::HandOverRunTurns()
+{
+	// The host runs ahead of the others: the turns it ran last may not have reached them. It answers them (turns
+	// asked for again, acknowledgements) until every one has run all of its turns, so that the game goes on after
+	// them on every machine and the leaver's last figures are those of a turn that everybody played alike. It waits as
+	// long as they come closer (a lagging machine catches up, at most the turn lag limit); one that runs no further
+	// turn for a while, or has gone, is left to the host change.
+	constexpr auto Stalled = std::chrono::milliseconds(8000);
+	constexpr auto Longest = std::chrono::milliseconds(60000);
+	constexpr auto SendGap = std::chrono::milliseconds(50);
+	const auto start = std::chrono::steady_clock::now();
+	auto progress = start;
+	auto sent = start;
+	size_t left = ~size_t(0);
+	for (;;)
+	{
+		{
+			std::lock_guard lock(semaphore);
+			if (!handlers || (flags & 0xFF) != eStateHostGame || turnList.empty() || AllAcknowledged())
+			{
+				return;
+			}
+			// Progress: any machine has run a further turn (fewer acknowledgements missing).
+			size_t incomplete = 0;
+			for (const STurnRecord& record : turnList)
+			{
+				incomplete += static_cast<size_t>(std::popcount(static_cast<u16>(~record.acknowledged)));
+			}
+			if (incomplete < left)
+			{
+				left = incomplete;
+				progress = std::chrono::steady_clock::now();
+			}
+		}
+		const auto now = std::chrono::steady_clock::now();
+		if (now - progress >= Stalled || now - start >= Longest)
+		{
+			return;
+		}
+		const bool sendNow = now - sent >= SendGap;
+		(void)NetworkPass(5, sendNow);
+		if (sendNow)
+		{
+			sent = now;
+		}
 	}
 }
 

@@ -329,6 +329,8 @@ private:
 	i32 RestartTurn() const;
 	/** Executes the command @p record of a turn, remembered as coming from its slot while it runs. */
 	void DeliverCommand(const STurnRecord& record);
+	/** A host that leaves a running game: serves the others until each has run every turn it ran (bounded). */
+	void HandOverRunTurns();
 	void RemovePlayerEntry(u32 id);
 	/** Adds player @p id at the table's end, seated behind the others; false in a running game or when he is known. */
 	bool AddJoinedPlayer(u32 id, const std::string& name);
@@ -357,6 +359,8 @@ private:
 	void RemoveCompleteRecords();
 
 	// Migration.
+	/** The first turn from @p from on of which this client holds no record (its list runs without a gap to it). */
+	i32 HeldTurnsEnd(i32 from) const;
 	int TakeOverAsHost();
 	int ResyncWithNewHost(i32 restart);
 	int HandleResyncReply(const u8* data, u32 length, u8 slot);

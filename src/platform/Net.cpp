@@ -4,6 +4,7 @@
 #include "platform/SerialLink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <enet/enet.h>
 #include <mutex>
@@ -12,6 +13,8 @@
 namespace
 {
 constexpr size_t MaxPeers = 64;
+/** How long a host that leaves serves its connections so that their ends reach the clients (milliseconds). */
+constexpr int HostLeaveMs = 1000;
 
 /** ENet's global set-up, once for the process. */
 bool StartEnet()
@@ -248,6 +251,7 @@ void CNetContext::Close()
 	}
 	SNetPacket leave;
 	leave.kind = ePacketLeave;
+	std::vector<ENetPeer*> leaving;
 	if (s.mode == SState::eHost)
 	{
 		// The clients see the host go and choose a new one among themselves; what the host queued for them before
@@ -257,6 +261,7 @@ void CNetContext::Close()
 			if (info.peer)
 			{
 				enet_peer_disconnect_later(info.peer, 0);
+				leaving.push_back(info.peer);
 			}
 		}
 	}
@@ -267,6 +272,17 @@ void CNetContext::Close()
 	}
 	enet_host_flush(s.host);
 	s.ForgetSession();
+	// A connection ends only once its queue has gone and its end been sent, which takes servicing. Without it the
+	// clients would each find the host gone when their own connection timed out, seconds apart, and the new host
+	// would wait for the late ones only for the migration's time. A short while at most: a client that does not
+	// answer finds out by its time-out.
+	const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HostLeaveMs);
+	while (std::any_of(leaving.begin(), leaving.end(),
+					   [](const ENetPeer* peer) { return peer->state != ENET_PEER_STATE_DISCONNECTED; }) &&
+		   std::chrono::steady_clock::now() < until)
+	{
+		Service(5);
+	}
 }
 
 u32 CNetContext::LocalPlayer() const

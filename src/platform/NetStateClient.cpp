@@ -24,7 +24,15 @@ void CNetContext::SState::ClientPacket(ENetPeer* peer, const SNetPacket& packet)
 		}
 		break;
 	case ePacketRefuse:
-		if (mode == eJoining)
+		if (mode == eMigrating)
+		{
+			// The new host went on without this player (he came back too late): the session is over for him, and no
+			// other player is chosen in its place.
+			enet_peer_disconnect_later(hostPeer, 0);
+			ForgetSession();
+			System(eNetSysSessionLost, 0);
+		}
+		else if (mode == eJoining)
 		{
 			joinResult = (packet.reason >= eNetInvalidPassword && packet.reason <= eNetSessionFull) ||
 								 packet.reason == eNetDifferentGame

@@ -151,6 +151,13 @@ void CNetContext::SState::HostReconnect(ENetPeer* peer, const SNetPacket& packet
 	if (std::memcmp(packet.instance, desc.instance, 16) != 0 || found == players.end() || packet.id == localId ||
 		found->second.peer || found->second.address != peer->address.host)
 	{
+		if (std::memcmp(packet.instance, desc.instance, 16) == 0 && found == players.end() && packet.id != localId)
+		{
+			// A player of this session who came back after the migration's time: the game went on without him. He is
+			// told so, rather than left to take the silence for a lost host and to go on in a game of his own.
+			Refuse(peer, eNetNoSession);
+			return;
+		}
 		enet_peer_disconnect_later(peer, 0);
 		return;
 	}

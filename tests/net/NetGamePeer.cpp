@@ -93,7 +93,7 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 	SNetConfig config;
 	config.bindAddress = "127.0.0.1";
 	config.timeoutMs = plan.peerTimeoutMs;
-	config.migrationMs = 8000;
+	config.migrationMs = plan.migrationMs;
 	config.loss.seed = 17 + (address ? 1u : 0u);
 	config.loss.duplicatePerMille = plan.duplicatePerMille;
 	config.loss.reorderPerMille = plan.reorderPerMille;
@@ -217,6 +217,15 @@ int RunPeer(const SPeerPlan& plan, const SHostAddress* address, int hostOut, int
 			const SPeerRecord orders{ePeerRecordOrders, -1, game.orders, 0};
 			(void)WriteAll(out, &orders, sizeof orders);
 			return 0;
+		}
+		if (!(session.Flags() & eNetGame))
+		{
+			// The others went on without this machine (it came back to the new host too late): its game stands.
+			game.Deactivate();
+			WorldSemaphore.release();
+			const SPeerRecord orders{ePeerRecordOrders, -1, game.orders, 0};
+			(void)WriteAll(out, &orders, sizeof orders);
+			return PeerLeftBehind;
 		}
 		bool ticked = false;
 		if (game.BeforeGameTick())

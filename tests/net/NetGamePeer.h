@@ -48,6 +48,8 @@ struct SPeerPlan
 	u16 reorderPerMille = 0;
 	/** A peer silent this long is dropped. */
 	u32 peerTimeoutMs = 5000;
+	/** After a host change, the new host drops the players who have not come back by then. */
+	u32 migrationMs = 8000;
 	/** Each peer gives an order to its first object now and then, as a player's clicks do. */
 	bool randomOrders = true;
 	/** A test's own doings in every peer, under the world semaphore, with the peer's slot: once the game started
@@ -69,6 +71,9 @@ enum : u32
 	ePeerRecordUntil = 0xFFFFFFF2u,  ///< the plan's until ended the ticks; probe: the probe's answer then
 	ePeerRecordOrders = 0xFFFFFFFFu, ///< value: orders applied (the last record)
 };
+
+/** A peer's exit code when its session ended under its game: the others went on without it. */
+constexpr int PeerLeftBehind = 21;
 
 struct SPeerRecord
 {

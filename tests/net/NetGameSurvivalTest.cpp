@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -57,18 +59,13 @@ protected:
 		plan.save = victim != NoVictim;
 		plan.leaves = leaves;
 		CPeerGame game(plan);
+		// A player who quits is held to lockstep on every tick he ran: the host that leaves goes only once the others
+		// have run its turns.
 		game.onRecord = [&](size_t peer, const SPeerRecord& record)
 		{
 			if (peer == victim && record.tick == KillAt)
 			{
 				game.Kill(peer);
-			}
-			for (const SLeavePlan& leave : leaves)
-			{
-				if (peer == static_cast<size_t>(leave.slot) && record.tick == leave.atTick)
-				{
-					game.NoteGone(peer);
-				}
 			}
 		};
 		ASSERT_TRUE(game.Run(DeadlineFor(ticks))) << "the host did not start its session";
@@ -181,8 +178,8 @@ TEST_F(NetGameSurvivalTest, WhenTheHostOrAClientIsKilledTheOthersGoOnInLockstepA
 }
 
 // Players who quit by the game menu's End: the host of three (a client takes over), and of four the host and then a
-// client. Those who stay play one game to the plan's end, every tick alike, and agree with each leaver on the ticks
-// they had run when it left (a host runs ahead of the others: its last turns may not be theirs).
+// client. Those who stay play one game to the plan's end, every tick alike, and agree with each leaver on every tick
+// it ran: the host runs ahead of the others, and before it goes it waits until they have run its last turns.
 TEST_F(NetGameSurvivalTest, WhenTheHostOrMoreQuitTheOthersGoOnInOneGame)
 {
 	PlayWithDepartures(3, 130, NoVictim, {{0, 40}});
@@ -198,6 +195,70 @@ TEST_F(NetGameSurvivalTest, DISABLED_AfterAHostChangeTheSurvivorsPlayOneGameFor2
 	PlayWithDepartures(3, KillAt + After, 0, {});
 	PlayWithDepartures(3, 40 + After, NoVictim, {{0, 40}});
 	PlayWithDepartures(4, 90 + After, NoVictim, {{0, 40}, {2, 90}});
+}
+
+// A survivor that hears of the host's death late, because it stood still from before it until the new host had gone
+// on without it, gets the old host's last turns only then. It never plays a game of its own: it is told that the
+// others went on without it, and its game stands. Up to its standstill it played the one game; what it ran after it
+// (the dead host's last turns, which may not have reached the new host) is no longer the game.
+TEST_F(NetGameSurvivalTest, ASurvivorThatComesBackAfterTheMigrationTimeIsLeftBehindAndPlaysNoOtherGame)
+{
+	constexpr u32 StallAt = KillAt - 4;
+	// Peer 2 stands still at its tick StallAt until this file exists: the test makes it once the new host has played
+	// on well past the old host's last tick, which it does only after it stopped waiting for peer 2.
+	const std::string resume = testing::TempDir() + "orvale-stall-" + std::to_string(getpid());
+	std::remove(resume.c_str());
+	SPeerPlan plan;
+	plan.players = 3;
+	plan.ticks = 120;
+	plan.migrationMs = 1500;
+	plan.beforeTick = [resume](i32 slot, u32 ticks)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (slot == 2 && ticks == StallAt && access(resume.c_str(), F_OK) != 0 &&
+			   std::chrono::steady_clock::now() < end)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+	};
+	CPeerGame game(plan);
+	bool stalled = false;
+	u32 hostLast = 0;
+	game.onRecord = [&](size_t peer, const SPeerRecord& record)
+	{
+		stalled |= peer == 2 && record.tick == StallAt;
+		if (peer == 2 && record.tick == StallAt)
+		{
+			game.NoteGone(2);
+		}
+		// The host dies at its tick KillAt or later, once peer 2 stands still.
+		if (peer == 0 && stalled && record.tick >= KillAt && hostLast == 0)
+		{
+			hostLast = record.tick;
+			game.Kill(0);
+		}
+		if (peer == 1 && hostLast != 0 && record.tick >= hostLast + 10)
+		{
+			std::ofstream(resume.c_str()) << "go";
+		}
+	};
+	game.onIdle = [&]
+	{
+		if (stalled && hostLast == 0 && !game.peers[0].ticks.empty() && game.peers[0].ticks.rbegin()->first >= KillAt)
+		{
+			hostLast = game.peers[0].ticks.rbegin()->first;
+			game.Kill(0);
+		}
+	};
+	ASSERT_TRUE(game.Run()) << "the host did not start its session";
+	std::remove(resume.c_str());
+	EXPECT_EQ(game.peers[0].exit, -1) << "the host was killed";
+	EXPECT_EQ(game.peers[1].exit, 0);
+	EXPECT_EQ(game.peers[1].ticks.size(), plan.ticks) << "the new host plays on";
+	EXPECT_EQ(game.peers[2].exit, PeerLeftBehind) << "the late survivor is told that the game went on without it";
+	EXPECT_GE(game.peers[2].ticks.size(), StallAt);
+	EXPECT_LT(game.peers[2].ticks.size(), plan.ticks);
+	EXPECT_EQ(game.Disagreements(), std::vector<std::string>());
 }
 
 // Nobody may be left to end the pause of a player who dies while it holds (a host alone with its successor, or a

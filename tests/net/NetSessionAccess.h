@@ -35,6 +35,7 @@ struct SNetSessionAccess
 	i32 DropLaggingPlayer(u8 slot) { return s.DropLaggingPlayer(slot); }
 	void HostTickCheck() { s.HostTickCheck(); }
 	u64& waitStartTime() { return s.waitStartTime; }
+	i32& migrationTurn() { return s.migrationTurn; }
 	i32& pauserSlot() { return s.pauserSlot; }
 	bool& wakeSet() { return s.wakeSet; }
 	std::vector<std::unique_ptr<STransferRecord>>& transfers() { return s.transfers; }

@@ -477,6 +477,69 @@ TEST_F(CNetTurnEngineTest, AMigrationAnswerIsReadWithinItsBoundsAndDepartedSlots
 	EXPECT_NE(session->AbsentSlots() & 8, 0);
 }
 
+// The old host ran every turn it sent, and a client that does not come back to answer may have run them too: after a
+// host change the turns of the old host that a machine holds, from where it stands on and without a gap, are played as
+// they stand. The new host restarts past them; a client keeps those below the restart turn, and its own commands in
+// them are not queued to be sent a second time.
+TEST_F(CNetTurnEngineTest, AfterAHostChangeTheOldHostsTurnsThatAMachineHoldsArePlayedAsTheyStand)
+{
+	struct SCase
+	{
+		bool newHost; // the local player 2 takes over; else the local player 3 hears of player 2's take-over
+		i32 restart;  // the new host's restart turn, told to the client
+		std::vector<i32> held;
+		std::vector<i32> kept;
+		i64 queued; // the own command back in the queue
+	};
+	// The own command stands in turn 3; the machine has run nothing of these turns yet.
+	const SCase cases[] = {
+		{true, 5, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+		{true, 3, {1, 2, 4}, {1, 2}, 0}, // past a gap: the new host makes turn 3 and what follows
+		{true, 1, {2, 3}, {}, 1},        // turn 1 missing: nothing held from its own position on
+		{false, 5, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+		{false, 3, {1, 2, 3, 4}, {1, 2}, 1},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << (c.newHost ? "new host" : "client") << ", restart " << c.restart);
+		TearDown();
+		MakeEngine(false, c.newHost ? 2 : 3);
+		const u8 own = c.newHost ? 1 : 2;
+		auto& turns = access->turns();
+		turns.clear();
+		for (i32 turn : c.held)
+		{
+			turns.push_back({turn, turn, turn == 3 ? own : u8(0), 0, {u8(turn)}});
+		}
+		access->nextDelivery() = 0;
+		access->nextSequence() = 1;
+		SNetMessage destroyed;
+		destroyed.system = eNetSysDestroyPlayer;
+		destroyed.player = NetServerPlayer;
+		destroyed.playerFlags = NetPlayerServer;
+		session->ReceiveSystem(destroyed);
+		if (c.newHost)
+		{
+			SNetMessage host;
+			host.system = eNetSysHost;
+			host.player = 2;
+			session->ReceiveSystem(host);
+			EXPECT_EQ(access->migrationTurn(), c.restart);
+		}
+		else
+		{
+			access->hostPlayer() = 2;
+			std::vector<u8> migrate;
+			PutMessage(migrate, eMessageStatus, U32Bytes({eStatusMigrate, static_cast<u32>(c.restart)}));
+			Receive(migrate, 2);
+		}
+		EXPECT_EQ(TurnsOf(turns), c.kept);
+		EXPECT_EQ(std::count_if(access->queue().begin(), access->queue().end(),
+								[](const SCommandEntry& entry) { return entry.data == std::vector<u8>{3}; }),
+				  c.queued);
+	}
+}
+
 TEST_F(CNetTurnEngineTest, ConsoleVariablesReachTheSessionAndRegisterOnce)
 {
 	MakeEngine(false, 2);

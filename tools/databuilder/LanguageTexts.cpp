@@ -743,6 +743,8 @@ const SLanguageText Texts[] = {
 	{"translateMultiplayerSessionStarted", "%s: its game has started; it takes no more players."},
 	// The host left a network game: who hosts it now.
 	{"translateNetNewHost", "%s hosts the game now."},
+	// The others went on with a new host without this machine, which came back to it too late.
+	{"translateNetworkGameWentOn", "The game went on without this machine: it ends here."},
 	// The machines' states differ.
 	{"translateNetworkOutOfStep", "Out of step at tick %u with %s: the game stops."},
 	// The interface panel: building and transporter status lines (a long and a short form of each),
