@@ -74,6 +74,7 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
+			player.PinViewDistance();
 			(void)player.WaitFrames(5);
 			SShownObject tank;
 			for (const SShownObject& o : player.Objects())
@@ -221,6 +222,7 @@ TEST_P(EffectsScenarioTest, ADamagedUnitBurnsAndADestroyedOneLeavesAWreck)
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
+			player.PinViewDistance();
 			(void)player.WaitFrames(5);
 			const SShownObject tank = TankInView(player);
 			if (tank.player < 0)
@@ -311,6 +313,7 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
+			player.PinViewDistance();
 			// The view settles after the start: the pictures compared below are taken from one place.
 			if (!player.WaitForTheViewToStand())
 			{

@@ -7,6 +7,8 @@
 #include "base/ConsoleCommand.h"
 #include "base/GameClock.h"
 #include "base/GameTick.h"
+#include "engine/frame/FogMode.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Window.h"
@@ -567,6 +569,17 @@ bool CTestPlayer::WaitForTheViewToStand(double seconds)
 		Fail("the view did not come to stand: " + camera);
 	}
 	return stood;
+}
+
+void CTestPlayer::PinViewDistance(float cells)
+{
+	// The view takes the distance up to its least, TerrainDetail^3 / 65536 + 5, and down to its largest at the start
+	// of each frame; both from the one expression, so that the two bounds are the same float.
+	WorldSemaphore.acquire();
+	TerrainDetail = std::cbrt((cells - 5.0f) * 65536.0f);
+	MaxTerrainViewDistance = TerrainDetail * TerrainDetail * TerrainDetail / 65536.0f + 5.0f;
+	TerrainViewDistance = MaxTerrainViewDistance;
+	WorldSemaphore.release();
 }
 
 u32 CTestPlayer::Tick()
