@@ -75,7 +75,12 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 				return;
 			}
 			player.PinViewDistance();
-			(void)player.WaitFrames(5);
+			// The start view's flight runs by frames: the tank's place is read once it is over, or the box looked at
+			// later lies where the tank no longer shows (on a slow machine the flight outlasts the first frames).
+			if (!player.WaitForTheViewToStand())
+			{
+				return;
+			}
 			SShownObject tank;
 			for (const SShownObject& o : player.Objects())
 			{

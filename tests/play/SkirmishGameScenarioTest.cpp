@@ -1001,8 +1001,19 @@ SShownObject BuildThroughThePanel(CTestPlayer& player, const std::string& defini
 	const std::vector<std::pair<i32, i32>> tabs = ShownTabs(player);
 	for (size_t tab = 0; tab < tabs.size() && item == listed.end(); ++tab)
 	{
-		(void)player.MoveTo(tabs[tab].first, tabs[tab].second);
-		player.Click(1);
+		// A tab that lies past the screen's edge is reached as a person reaches it: a right click on the page shows
+		// the next one.
+		if (tabs[tab].first < 1024)
+		{
+			(void)player.MoveTo(tabs[tab].first, tabs[tab].second);
+			player.Click(1);
+		}
+		else
+		{
+			const SShownControl page = player.Control(PageFirstItem);
+			(void)player.MoveTo((page.left + page.right) / 2, (page.top + page.bottom) / 2);
+			player.Click(3);
+		}
 		(void)player.WaitFrames(5);
 		listed = BuildingsOnThePage(player);
 		item = std::find(listed.begin(), listed.end(), definition);
@@ -1083,7 +1094,7 @@ SShownObject BuildThroughThePanel(CTestPlayer& player, const std::string& defini
 		}
 		return site.player >= 0;
 	};
-	if (!player.WaitFor(ordered, 30))
+	if (!player.RunTicksUntil(600, 10, ordered))
 	{
 		return fail("no construction site rose:\n" + player.Query("Query.Objects"));
 	}
@@ -1157,6 +1168,10 @@ TEST(SkirmishWholeGame, DISABLED_APersonPlaysASkirmishForTwentyMinutesToItsEndAn
 			{
 				return;
 			}
+			// The game runs on at its own pace (the counted ticks stopped it at the plant's end).
+			WorldSemaphore.acquire();
+			(void)PauseGameThread(0);
+			WorldSemaphore.release();
 			if (!player.WaitForTicks([&] { return std::atoi(TopBarControl(player, TopBarEnergy).text.c_str()) > 0; },
 									 200))
 			{
