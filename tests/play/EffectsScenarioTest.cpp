@@ -139,6 +139,9 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 			(void)player.WaitFrames(3);
 			SScreen smoking;
 			(void)ReadVirtualScreen(smoking);
+			KeepPlayPicture(before, "TankBeforeItsEnd");
+			KeepPlayPicture(burst, "TankBursting");
+			KeepPlayPicture(smoking, "TankSmoking");
 			const i32 smoke = CountPixels(smoking, around, SmokePixel);
 			// Grey land (scree, rock) counts as smoke too: the smoke is what it adds to the frame before.
 			if (smoke < 800 + smokeBefore)

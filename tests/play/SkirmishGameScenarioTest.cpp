@@ -1233,8 +1233,8 @@ TEST(SkirmishWholeGame, DISABLED_APersonPlaysASkirmishForTwentyMinutesToItsEndAn
 									player.Query("Query.Windows"));
 					}
 					(void)player.WaitFrames(20);
-					// Four of them, one click each.
-					for (i32 click = 0; click < 4; ++click)
+					// As many as the money left buys, one click each, against the computer player's attacks.
+					for (i32 click = 0; click < 10; ++click)
 					{
 						(void)player.ClickControl(ProductionItemButton);
 						(void)player.WaitFrames(3);
@@ -1265,6 +1265,7 @@ TEST(SkirmishWholeGame, DISABLED_APersonPlaysASkirmishForTwentyMinutesToItsEndAn
 				return false;
 			};
 			bool wasDelivered = false, wasResearched = false, wasProduced = false;
+			size_t mostMiners = OwnUnitsNamed(player, "Miner").size();
 			i32 moneyAfterDelivery = -1, spentAfterDelivery = 0;
 			const bool ended = player.RunTicksUntil(8 * TwentyMinutes, 100,
 													[&]
@@ -1276,6 +1277,8 @@ TEST(SkirmishWholeGame, DISABLED_APersonPlaysASkirmishForTwentyMinutesToItsEndAn
 															moneyAfterDelivery = now.money;
 															spentAfterDelivery = now.Word(eSpent);
 														}
+														mostMiners =
+															std::max(mostMiners, OwnUnitsNamed(player, "Miner").size());
 														wasResearched = wasResearched || researched();
 														wasProduced = wasProduced || (design >= 0 && produced());
 														return news();
@@ -1284,13 +1287,13 @@ TEST(SkirmishWholeGame, DISABLED_APersonPlaysASkirmishForTwentyMinutesToItsEndAn
 			WorldSemaphore.acquire();
 			(void)PauseGameThread(1);
 			WorldSemaphore.release();
-			if (OwnUnitsNamed(player, "Miner").size() <= miners && !wasDelivered)
+			if (mostMiners <= miners)
 			{
-				player.Fail("the civil factory made no miner:\n" + player.Query("Query.Objects"));
+				player.Fail("the civil factory made no miner");
 			}
 			else if (!wasDelivered)
 			{
-				player.Fail("no miner delivered:\n" + Describe(Figures(player)));
+				player.Fail("the miner made at the civil factory delivered nothing:\n" + Describe(Figures(player)));
 			}
 			else if (moneyAfterDelivery <= start.money - (spentAfterDelivery - start.Word(eSpent)))
 			{
