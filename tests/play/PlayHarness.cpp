@@ -113,7 +113,8 @@ void SetUpWorld()
 		return;
 	}
 	std::ifstream(pidFile) >> ServerProcess;
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+	// A bound for a server that does not come up, not a moment: a busy machine (load 40 on 8 cores) took over 15 s.
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (std::chrono::steady_clock::now() < end && World.display.empty())
 	{
 		std::ifstream in(displayFile);
@@ -126,7 +127,7 @@ void SetUpWorld()
 	}
 	if (World.display.empty())
 	{
-		World.problem = "Xvfb did not report a display within 15 seconds";
+		World.problem = "Xvfb did not report a display within 60 seconds";
 		return;
 	}
 	World.machineRegistry = World.folder / "machine.reg";
