@@ -120,7 +120,9 @@ void PrintShownRows(CConsole* console, i32 id, const CListBox& list)
 
 /** One line per control of @p dialog that is not hidden: "KIND ID left top right bottom enabled TEXT"; a tab control
  * is followed by its tabs (see PrintTabs). A factory's production page first names the designs it lists, in its
- * order, one "production DESIGN" line each. */
+ * order, one "production DESIGN" line each; a builder's page the buildings it offers, one "building DEFINITION" line
+ * each; a page of items, which scrolls, first the item in its first slot and the number of its slots, "slots FIRST
+ * COUNT". */
 void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 {
 	if (const auto* production = dynamic_cast<const CProductionTab*>(dialog))
@@ -128,6 +130,18 @@ void PrintControls(CConsole* console, CDialog* dialog, const char* kind)
 		for (const i32 design : production->designNumbers)
 		{
 			(void)console->Print("production %d\n", design);
+		}
+	}
+	if (const auto* items = dynamic_cast<const CInterfaceTab*>(dialog))
+	{
+		(void)console->Print("slots %d %d\n", items->firstVisible, items->visibleSlots);
+	}
+	if (const auto* buildings = dynamic_cast<const CBuildingsCategoryTab*>(dialog))
+	{
+		for (const i32 id : buildings->recordIds)
+		{
+			const char* name = GetDefinitionName(id);
+			(void)console->Print("building %s\n", name ? name : "");
 		}
 	}
 	for (i32 c = 0; c < dialog->controls.Count(); ++c)

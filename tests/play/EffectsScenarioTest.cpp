@@ -74,7 +74,13 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
-			(void)player.WaitFrames(5);
+			player.PinViewDistance();
+			// The start view's flight runs by frames: the tank's place is read once it is over, or the box looked at
+			// later lies where the tank no longer shows (on a slow machine the flight outlasts the first frames).
+			if (!player.WaitForTheViewToStand())
+			{
+				return;
+			}
 			SShownObject tank;
 			for (const SShownObject& o : player.Objects())
 			{
@@ -133,6 +139,9 @@ TEST_P(EffectsScenarioTest, AUnitDestroyedInViewLeavesAnExplosionAndSmoke)
 			(void)player.WaitFrames(3);
 			SScreen smoking;
 			(void)ReadVirtualScreen(smoking);
+			KeepPlayPicture(before, "TankBeforeItsEnd");
+			KeepPlayPicture(burst, "TankBursting");
+			KeepPlayPicture(smoking, "TankSmoking");
 			const i32 smoke = CountPixels(smoking, around, SmokePixel);
 			// Grey land (scree, rock) counts as smoke too: the smoke is what it adds to the frame before.
 			if (smoke < 800 + smokeBefore)
@@ -221,6 +230,7 @@ TEST_P(EffectsScenarioTest, ADamagedUnitBurnsAndADestroyedOneLeavesAWreck)
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
+			player.PinViewDistance();
 			(void)player.WaitFrames(5);
 			const SShownObject tank = TankInView(player);
 			if (tank.player < 0)
@@ -311,6 +321,7 @@ TEST_P(EffectsScenarioTest, AShotFlashesAtTheMuzzleAndARocketDrawsATrail)
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
+			player.PinViewDistance();
 			// The view settles after the start: the pictures compared below are taken from one place.
 			if (!player.WaitForTheViewToStand())
 			{

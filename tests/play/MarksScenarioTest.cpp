@@ -153,6 +153,7 @@ TEST_P(MarksScenarioTest, TheMarksOfASelectedUnitAndItsOrders)
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
+			player.PinViewDistance();
 			// The land shows once the first minutes have looked around the units (before, the view is all fog): the
 			// game is stopped there, between two of the game thread's turns.
 			if (!player.StopAtTick(LandShownTick) || !player.WaitForTheViewToStand())

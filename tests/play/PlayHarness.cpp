@@ -7,6 +7,8 @@
 #include "base/ConsoleCommand.h"
 #include "base/GameClock.h"
 #include "base/GameTick.h"
+#include "engine/frame/FogMode.h"
+#include "engine/terrain/TerrainGrid.h"
 #include "interface/Interface.h"
 #include "interface/MessageList.h"
 #include "platform/Window.h"
@@ -111,7 +113,8 @@ void SetUpWorld()
 		return;
 	}
 	std::ifstream(pidFile) >> ServerProcess;
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+	// A bound for a server that does not come up, not a moment: a busy machine (load 40 on 8 cores) took over 15 s.
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (std::chrono::steady_clock::now() < end && World.display.empty())
 	{
 		std::ifstream in(displayFile);
@@ -124,7 +127,7 @@ void SetUpWorld()
 	}
 	if (World.display.empty())
 	{
-		World.problem = "Xvfb did not report a display within 15 seconds";
+		World.problem = "Xvfb did not report a display within 60 seconds";
 		return;
 	}
 	World.machineRegistry = World.folder / "machine.reg";
@@ -567,6 +570,17 @@ bool CTestPlayer::WaitForTheViewToStand(double seconds)
 		Fail("the view did not come to stand: " + camera);
 	}
 	return stood;
+}
+
+void CTestPlayer::PinViewDistance(float cells)
+{
+	// The view takes the distance up to its least, TerrainDetail^3 / 65536 + 5, and down to its largest at the start
+	// of each frame; both from the one expression, so that the two bounds are the same float.
+	WorldSemaphore.acquire();
+	TerrainDetail = std::cbrt((cells - 5.0f) * 65536.0f);
+	MaxTerrainViewDistance = TerrainDetail * TerrainDetail * TerrainDetail / 65536.0f + 5.0f;
+	TerrainViewDistance = MaxTerrainViewDistance;
+	WorldSemaphore.release();
 }
 
 u32 CTestPlayer::Tick()

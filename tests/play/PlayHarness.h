@@ -105,6 +105,12 @@ public:
 	/** Waits until the active view's camera stands (the same over ten frames): the start view's flight runs by frames,
 	 * also while the game stands still, so places on the screen are read once it is over. */
 	bool WaitForTheViewToStand(double seconds = 60.0);
+	/** Holds the terrain's view distance at @p cells for the rest of the run, from the next frame on: the frame time
+	 * steers it otherwise, a quarter of a cell shorter after each slow frame, and on a busy machine it shrinks to a few
+	 * cells around the view's target and fogs what a scenario looks at (40 cells, the start, lie beyond the near land).
+	 * The least and the largest distance that a view allows both become @p cells, so a frame's time no longer moves it.
+	 * For the scenarios that read frames. */
+	void PinViewDistance(float cells = 40.0f);
 	/** The game's tick counter and whether the game stands still, read between two of its ticks. */
 	u32 Tick();
 	bool Stopped();

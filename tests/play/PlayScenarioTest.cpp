@@ -8,7 +8,6 @@
 #include "app/SessionCommands.h"
 #include "base/GameTick.h"
 #include "common/StoredImage.h"
-#include "engine/frame/FogMode.h"
 #include "engine/frame/WorldRenderer.h"
 #include "world/CellGrid.h"
 
@@ -2590,6 +2589,7 @@ TEST_P(SkirmishStartTest, TheStartViewShowsTheLandAndTheLocalUnits)
 			{
 				return;
 			}
+			player.PinViewDistance();
 			const auto landShown = [&]
 			{
 				SScreen shot;
@@ -2816,9 +2816,7 @@ TEST(CampaignScenario, TheFirstMissionStartsFromTheMainMenuWithItsBriefingAndIts
 				player.Fail("the mission does not run on: " + player.Query("Query.State"));
 				return;
 			}
-			WorldSemaphore.acquire();
-			TerrainViewDistance = 40.0f;
-			WorldSemaphore.release();
+			player.PinViewDistance();
 			if (!player.WaitFrames(3) || !ReadVirtualScreen(shot))
 			{
 				player.Fail("no picture of the screen");

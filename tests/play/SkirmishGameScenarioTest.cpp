@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -349,6 +351,120 @@ SShownObject OrderAHeadquarters(CTestPlayer& player)
 	return site;
 }
 
+/**
+ * With the game held at its end (End's question, or the news of its outcome asking for an OK): each player's money is
+ * its income less its spending and its spending the sum of its purposes; the question's Yes or the news' OK leads to
+ * the statistics, whose Money page adds up to the same figures. Answers the players' figures at the end.
+ */
+std::map<i32, SFigures> FollowTheEndToTheStatistics(CTestPlayer& player, i32 local, i32 enemy, bool menuEnd)
+{
+	std::map<i32, SFigures> figures;
+	(void)player.WaitFrames(5);
+	figures = Figures(player);
+	for (const auto& [number, f] : figures)
+	{
+		// Every sum of money the player had came in as income and every sum it gave out is spent.
+		if (f.money != f.Word(eIncome) - f.Word(eSpent))
+		{
+			player.Fail("player " + std::to_string(number) + " holds " + std::to_string(f.money) +
+						" after an income of " + std::to_string(f.Word(eIncome)) + " and spending of " +
+						std::to_string(f.Word(eSpent)));
+		}
+		const std::vector<i32> purposes = f.Purposes();
+		i32 sum = 0;
+		for (const i32 p : purposes)
+		{
+			sum += p;
+		}
+		if (sum != f.Word(eSpent))
+		{
+			player.Fail("player " + std::to_string(number) + " spent " + std::to_string(f.Word(eSpent)) +
+						", its purposes add up to " + std::to_string(sum) + ":\n" + Describe(figures));
+		}
+	}
+	if (menuEnd)
+	{
+		(void)player.ClickControl(QuestionYes);
+	}
+	else
+	{
+		const SShownControl ok = ControlWithText(player, "OK");
+		(void)player.MoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+		player.Click(1);
+	}
+	if (!player.WaitFor([&] { return Shown(player, StatisticsTabs); }, 30))
+	{
+		player.Fail("the game's end did not lead to the statistics:\n" + player.Query("Query.Screen") +
+					player.Query("Query.Windows"));
+		return figures;
+	}
+	// The Money page, once its numbers have grown to their values (two seconds).
+	std::istringstream in(player.Query("Query.Windows"));
+	bool clicked = false;
+	for (std::string line; std::getline(in, line) && !clicked;)
+	{
+		std::istringstream words(line);
+		std::string kind, caption;
+		i32 index = 0, left = 0, top = 0, right = 0, bottom = 0, current = 0;
+		if (words >> kind >> index >> left >> top >> right >> bottom >> current && kind == "tab" && index == 1)
+		{
+			(void)player.MoveTo((left + right) / 2, (top + bottom) / 2);
+			player.Click(1);
+			clicked = true;
+		}
+	}
+	if (!clicked)
+	{
+		player.Fail("the statistics have no second page:\n" + player.Query("Query.Windows"));
+		return figures;
+	}
+	std::map<i32, i32> cells;
+	const auto grown = [&]
+	{
+		const std::map<i32, i32> before = StatisticsCells(player);
+		(void)player.WaitFrames(40);
+		cells = StatisticsCells(player);
+		return !cells.empty() && cells == before;
+	};
+	if (!player.WaitFor(grown, 30) || cells.size() % 2 != 0 || cells.size() < 8)
+	{
+		player.Fail("the Money page shows no settled table:\n" + player.Query("Query.Windows"));
+		return figures;
+	}
+	// Two rows a column, column by column: money spent, buildings, units, research, then the optional
+	// columns. Each row's spending is the sum of its purposes, and the page's spending is the players'.
+	std::vector<i32> values;
+	for (const auto& [id, value] : cells)
+	{
+		values.push_back(value);
+	}
+	std::vector<i32> pageSpent;
+	for (size_t row = 0; row < 2; ++row)
+	{
+		i32 sum = 0;
+		for (size_t column = 1; column < values.size() / 2; ++column)
+		{
+			sum += values[column * 2 + row];
+		}
+		pageSpent.push_back(values[row]);
+		if (sum != values[row])
+		{
+			player.Fail("the Money page's row " + std::to_string(row) + " spent " + std::to_string(values[row]) +
+						", its columns add up to " + std::to_string(sum));
+		}
+	}
+	std::vector<i32> spent{figures[local].Word(eSpent), figures[enemy].Word(eSpent)};
+	std::sort(pageSpent.begin(), pageSpent.end());
+	std::sort(spent.begin(), spent.end());
+	if (pageSpent != spent)
+	{
+		player.Fail("the Money page's spending " + std::to_string(pageSpent[0]) + ", " + std::to_string(pageSpent[1]) +
+					" is not the players' " + std::to_string(spent[0]) + ", " + std::to_string(spent[1]) + ":\n" +
+					Describe(figures));
+	}
+	return figures;
+}
+
 /** How the game ends: through the game menu's End, or lost with everything the local player had. */
 enum class EEnd
 {
@@ -478,109 +594,7 @@ TEST_P(SkirmishGameScenarioTest, ANewPlayersSkirmishFromTheMainMenuToTheStatisti
 				(void)PauseGameThread(1);
 				WorldSemaphore.release();
 			}
-			(void)player.WaitFrames(5);
-			figures = Figures(player);
-			for (const auto& [number, f] : figures)
-			{
-				// Every sum of money the player had came in as income and every sum it gave out is spent.
-				if (f.money != f.Word(eIncome) - f.Word(eSpent))
-				{
-					player.Fail("player " + std::to_string(number) + " holds " + std::to_string(f.money) +
-								" after an income of " + std::to_string(f.Word(eIncome)) + " and spending of " +
-								std::to_string(f.Word(eSpent)));
-				}
-				const std::vector<i32> purposes = f.Purposes();
-				i32 sum = 0;
-				for (const i32 p : purposes)
-				{
-					sum += p;
-				}
-				if (sum != f.Word(eSpent))
-				{
-					player.Fail("player " + std::to_string(number) + " spent " + std::to_string(f.Word(eSpent)) +
-								", its purposes add up to " + std::to_string(sum) + ":\n" + Describe(figures));
-				}
-			}
-			if (GetParam() == EEnd::eMenu)
-			{
-				(void)player.ClickControl(QuestionYes);
-			}
-			else
-			{
-				const SShownControl ok = ControlWithText(player, "OK");
-				(void)player.MoveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
-				player.Click(1);
-			}
-			if (!player.WaitFor([&] { return Shown(player, StatisticsTabs); }, 30))
-			{
-				player.Fail("the game's end did not lead to the statistics:\n" + player.Query("Query.Screen") +
-							player.Query("Query.Windows"));
-				return;
-			}
-			// The Money page, once its numbers have grown to their values (two seconds).
-			std::istringstream in(player.Query("Query.Windows"));
-			bool clicked = false;
-			for (std::string line; std::getline(in, line) && !clicked;)
-			{
-				std::istringstream words(line);
-				std::string kind, caption;
-				i32 index = 0, left = 0, top = 0, right = 0, bottom = 0, current = 0;
-				if (words >> kind >> index >> left >> top >> right >> bottom >> current && kind == "tab" && index == 1)
-				{
-					(void)player.MoveTo((left + right) / 2, (top + bottom) / 2);
-					player.Click(1);
-					clicked = true;
-				}
-			}
-			if (!clicked)
-			{
-				player.Fail("the statistics have no second page:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			std::map<i32, i32> cells;
-			const auto grown = [&]
-			{
-				const std::map<i32, i32> before = StatisticsCells(player);
-				(void)player.WaitFrames(40);
-				cells = StatisticsCells(player);
-				return !cells.empty() && cells == before;
-			};
-			if (!player.WaitFor(grown, 30) || cells.size() % 2 != 0 || cells.size() < 8)
-			{
-				player.Fail("the Money page shows no settled table:\n" + player.Query("Query.Windows"));
-				return;
-			}
-			// Two rows a column, column by column: money spent, buildings, units, research, then the optional
-			// columns. Each row's spending is the sum of its purposes, and the page's spending is the players'.
-			std::vector<i32> values;
-			for (const auto& [id, value] : cells)
-			{
-				values.push_back(value);
-			}
-			std::vector<i32> pageSpent;
-			for (size_t row = 0; row < 2; ++row)
-			{
-				i32 sum = 0;
-				for (size_t column = 1; column < values.size() / 2; ++column)
-				{
-					sum += values[column * 2 + row];
-				}
-				pageSpent.push_back(values[row]);
-				if (sum != values[row])
-				{
-					player.Fail("the Money page's row " + std::to_string(row) + " spent " +
-								std::to_string(values[row]) + ", its columns add up to " + std::to_string(sum));
-				}
-			}
-			std::vector<i32> spent{figures[local].Word(eSpent), figures[enemy].Word(eSpent)};
-			std::sort(pageSpent.begin(), pageSpent.end());
-			std::sort(spent.begin(), spent.end());
-			if (pageSpent != spent)
-			{
-				player.Fail("the Money page's spending " + std::to_string(pageSpent[0]) + ", " +
-							std::to_string(pageSpent[1]) + " is not the players' " + std::to_string(spent[0]) + ", " +
-							std::to_string(spent[1]) + ":\n" + Describe(figures));
-			}
+			figures = FollowTheEndToTheStatistics(player, local, enemy, GetParam() == EEnd::eMenu);
 			// The local player paid for its headquarters alone (the console's objects cost nothing).
 			const std::vector<i32> purposes = figures[local].Purposes();
 			if (purposes[0] != 800)
@@ -900,6 +914,425 @@ TEST(SkirmishEconomyScenario, ADesignMadeInTheDesignerIsListedAtTheMilitaryFacto
 							player.Query("Query.Objects"));
 			}
 		});
+	EXPECT_EQ(findings, "");
+}
+
+/** The scroll buttons of a page of the production window. */
+constexpr i32 PageScrollUp = 0x600D;
+constexpr i32 PageScrollDown = 0x600E;
+/** The game's ticks in twenty minutes at the normal speed (20 ticks a second). */
+constexpr u32 TwentyMinutes = 20 * 60 * 20;
+
+/** The building definitions that the shown builder's page lists ("building" lines of "Query.Windows"), in its order. */
+std::vector<std::string> BuildingsOnThePage(CTestPlayer& player)
+{
+	std::vector<std::string> names;
+	std::istringstream in(player.Query("Query.Windows"));
+	for (std::string line; std::getline(in, line);)
+	{
+		std::istringstream words(line);
+		std::string kind, name;
+		if (words >> kind >> name && kind == "building")
+		{
+			names.push_back(name);
+		}
+	}
+	return names;
+}
+
+/** The middles of the tabs of the shown tab controls ("tab" lines of "Query.Windows"), in their order. */
+std::vector<std::pair<i32, i32>> ShownTabs(CTestPlayer& player)
+{
+	std::vector<std::pair<i32, i32>> tabs;
+	std::istringstream in(player.Query("Query.Windows"));
+	for (std::string line; std::getline(in, line);)
+	{
+		std::istringstream words(line);
+		std::string kind;
+		i32 index = 0, left = 0, top = 0, right = 0, bottom = 0;
+		if (words >> kind >> index >> left >> top >> right >> bottom && kind == "tab")
+		{
+			tabs.emplace_back((left + right) / 2, (top + bottom) / 2);
+		}
+	}
+	return tabs;
+}
+
+/**
+ * Orders building @p definition as a person does: a click on a builder in view, a click on the tab of its page that
+ * offers the building, on the building, and on open ground near (@p nearX, @p nearY) on the screen, trying places
+ * further out until one takes it; then the game runs until the building stands finished (at most @p ticks). The
+ * building, or one with player -1 after a finding.
+ */
+SShownObject BuildThroughThePanel(CTestPlayer& player, const std::string& definition, i32 nearX, i32 nearY, u32 ticks)
+{
+	const auto fail = [&](const std::string& what)
+	{
+		player.Fail("the " + definition + ": " + what);
+		return SShownObject{};
+	};
+	SShownObject builder;
+	for (const SShownObject& o : OwnObjectsInView(player, "unit", 30))
+	{
+		builder = o.definition.find("Tank") == std::string::npos && o.definition.find("Miner") == std::string::npos
+					  ? o
+					  : builder;
+	}
+	if (builder.player < 0)
+	{
+		return fail("no builder in view:\n" + player.Query("Query.Objects"));
+	}
+	(void)player.MoveTo(builder.screenX, builder.screenY);
+	player.Click(1);
+	if (!player.WaitFor([&] { return player.Object(builder.handle).selected && Shown(player, PageFirstItem); }, 10))
+	{
+		return fail("a click on the builder did not open its page:\n" + player.Query("Query.Windows"));
+	}
+	const auto still = [&]
+	{
+		const SShownControl before = player.Control(PageFirstItem);
+		(void)player.WaitFrames(10);
+		const SShownControl after = player.Control(PageFirstItem);
+		return before.left == after.left && before.top == after.top;
+	};
+	(void)player.WaitFor(still, 20);
+	std::vector<std::string> listed = BuildingsOnThePage(player);
+	auto item = std::find(listed.begin(), listed.end(), definition);
+	const std::vector<std::pair<i32, i32>> tabs = ShownTabs(player);
+	for (size_t tab = 0; tab < tabs.size() && item == listed.end(); ++tab)
+	{
+		// A tab that lies past the screen's edge is reached as a person reaches it: a right click on the page shows
+		// the next one.
+		if (tabs[tab].first < 1024)
+		{
+			(void)player.MoveTo(tabs[tab].first, tabs[tab].second);
+			player.Click(1);
+		}
+		else
+		{
+			const SShownControl page = player.Control(PageFirstItem);
+			(void)player.MoveTo((page.left + page.right) / 2, (page.top + page.bottom) / 2);
+			player.Click(3);
+		}
+		(void)player.WaitFrames(5);
+		listed = BuildingsOnThePage(player);
+		item = std::find(listed.begin(), listed.end(), definition);
+	}
+	if (item == listed.end())
+	{
+		return fail("no page of the builder offers it:\n" + player.Query("Query.Windows"));
+	}
+	std::vector<std::string> before;
+	for (const SShownObject& o : player.Objects())
+	{
+		before.push_back(o.handle);
+	}
+	// The page shows a few of its items: its scroll buttons bring the wanted one into a slot.
+	const i32 wanted = static_cast<i32>(item - listed.begin());
+	const auto slots = [&]
+	{
+		std::istringstream in(player.Query("Query.Windows"));
+		for (std::string line; std::getline(in, line);)
+		{
+			std::istringstream words(line);
+			std::string kind;
+			i32 first = 0, count = 0;
+			if (words >> kind >> first >> count && kind == "slots")
+			{
+				return std::pair{first, count};
+			}
+		}
+		return std::pair{0, 0};
+	};
+	for (i32 scroll = 0; scroll < 16; ++scroll)
+	{
+		const auto [first, count] = slots();
+		if (wanted >= first && wanted < first + count)
+		{
+			break;
+		}
+		(void)player.ClickControl(wanted < first ? PageScrollUp : PageScrollDown);
+		(void)player.WaitFrames(3);
+	}
+	(void)player.ClickControl(PageFirstItem + wanted - slots().first);
+	if (!player.WaitFor([&] { return player.InputMode() == 4; }, 5))
+	{
+		return fail("a click on its item did not begin its placement:\n" + player.Query("Query.Pointer") +
+					player.Query("Query.Player"));
+	}
+	// Places on a widening ring around the wanted one, away from the interface's windows and the screen's edges.
+	const std::vector<SShownWindow> windows = player.Windows();
+	for (i32 ring = 0; ring <= 4 && player.InputMode() == 4; ++ring)
+	{
+		for (i32 dy = -ring; dy <= ring && player.InputMode() == 4; ++dy)
+		{
+			for (i32 dx = -ring; dx <= ring && player.InputMode() == 4; ++dx)
+			{
+				const i32 x = nearX + 80 * dx, y = nearY + 60 * dy;
+				bool clear = (std::abs(dx) == ring || std::abs(dy) == ring) && x >= 60 && y >= 60 && x < 1024 - 60 &&
+							 y < 768 - 60;
+				for (const SShownWindow& w : windows)
+				{
+					clear = clear && !(x >= w.left - 30 && x < w.right + 30 && y >= w.top - 30 && y < w.bottom + 30);
+				}
+				if (clear && player.MoveTo(x, y))
+				{
+					(void)player.WaitFrames(3);
+					player.Click(1);
+					(void)player.WaitFor([&] { return player.InputMode() != 4; }, 2);
+				}
+			}
+		}
+	}
+	SShownObject site;
+	const auto ordered = [&]
+	{
+		for (const SShownObject& o : player.Objects())
+		{
+			const bool fresh = std::find(before.begin(), before.end(), o.handle) == before.end();
+			site = fresh && o.player == builder.player && o.kind == "site" ? o : site;
+		}
+		return site.player >= 0;
+	};
+	if (!player.RunTicksUntil(600, 10, ordered))
+	{
+		return fail("no construction site rose:\n" + player.Query("Query.Objects"));
+	}
+	SShownObject building;
+	const auto finished = [&]
+	{
+		for (const SShownObject& o : player.Objects())
+		{
+			const bool fresh = std::find(before.begin(), before.end(), o.handle) == before.end();
+			building = fresh && o.player == builder.player && o.kind == "building" && o.definition == definition &&
+							   o.built >= 100
+						   ? o
+						   : building;
+		}
+		return building.player >= 0;
+	};
+	if (!player.RunTicksUntil(ticks, 50, finished))
+	{
+		return fail("not finished " + std::to_string(ticks) + " ticks after its order:\n" +
+					player.Query("Query.Objects") + Describe(Figures(player)));
+	}
+	return building;
+}
+
+// A new player's whole skirmish, played with the desktop's pointer and keys only, no cheat: from the main menu to
+// Highlands against one computer player at the fastest speed; the base built through the builder's panel (power
+// plant, refinery, civil factory, research centre, military factory), the Energy field showing the plant's power
+// while the game runs, a miner made at the civil factory delivering and the money rising, a research chosen in the
+// research dialog finishing, a design made in the designer produced at the military factory, the player's tanks
+// destroying a unit of the computer player and the statistics counting it; the game played for twenty minutes at
+// least and on until it is lost or won, whose news leads to the statistics, where the Money page adds up to what each
+// player earned and spent. Minutes of counted ticks under the sanitizers: tests/scripts/PersonSkirmishLongTest.sh
+// runs it, out of the test run.
+TEST(SkirmishWholeGame, DISABLED_APersonPlaysASkirmishForTwentyMinutesToItsEndAndTheStatistics)
+{
+	ASSERT_EQ(PlayHarnessProblem(EPlayInput::eX), "") << "the harness cannot send X input";
+	const std::string findings = PlayProgram(
+		EPlayDriver::eOpenGL, {},
+		[&](CTestPlayer& player)
+		{
+			if (!StartHighlands(player))
+			{
+				return;
+			}
+			const i32 local = player.LocalPlayer();
+			std::map<i32, SFigures> figures = Figures(player);
+			if (figures.size() != 2 || !figures.count(local))
+			{
+				player.Fail("not the local player and one computer player:\n" + Describe(figures));
+				return;
+			}
+			const i32 enemy = figures.begin()->first == local ? figures.rbegin()->first : figures.begin()->first;
+			const SFigures start = figures[local];
+			const u32 startTick = player.Tick();
+			(void)player.WaitForTheViewToStand();
+			for (i32 press = 0; press < 10; ++press)
+			{
+				player.PressKey(SDL_SCANCODE_KP_PLUS);
+			}
+			const std::vector<SShownObject> first = OwnObjectsInView(player, "unit", 30);
+			if (first.empty())
+			{
+				player.Fail("nothing of the local player in view:\n" + player.Query("Query.Objects"));
+				return;
+			}
+			const i32 x0 = first.front().screenX, y0 = first.front().screenY;
+
+			// The base, building by building; the Energy field follows the plant while the game runs.
+			const SShownObject plant = BuildThroughThePanel(player, "RIRBPP", x0 + 160, y0 - 60, 6000);
+			if (plant.player < 0)
+			{
+				return;
+			}
+			// The game runs on at its own pace (the counted ticks stopped it at the plant's end).
+			WorldSemaphore.acquire();
+			(void)PauseGameThread(0);
+			WorldSemaphore.release();
+			if (!player.WaitForTicks([&] { return std::atoi(TopBarControl(player, TopBarEnergy).text.c_str()) > 0; },
+									 200))
+			{
+				player.Fail("the Energy field reads \"" + TopBarControl(player, TopBarEnergy).text +
+							"\" with a finished power plant");
+			}
+			std::map<std::string, SShownObject> base;
+			for (const auto& [definition, dx, dy] :
+				 {std::tuple{"RIRBRF", 0, -120}, {"RIRBBA", -160, -60}, {"RIRBRC", -160, 60}, {"RIRBFA", 160, 80}})
+			{
+				const SShownObject at = player.Object(plant.handle);
+				base[definition] = BuildThroughThePanel(player, definition, at.screenX + dx, at.screenY + dy, 6000);
+				if (base[definition].player < 0)
+				{
+					return;
+				}
+			}
+
+			// A miner from the civil factory, a research from the research dialog, a design of the designer.
+			const size_t miners = OwnUnitsNamed(player, "Miner").size();
+			(void)OrderTheLastItemAt(player, base["RIRBBA"]);
+			player.PressKey(SDL_SCANCODE_F2);
+			if (!player.WaitFor([&] { return Shown(player, ResearchFirstPicture); }, 10))
+			{
+				player.Fail("the research dialog lists no research:\n" + player.Query("Query.Windows"));
+			}
+			else
+			{
+				(void)player.WaitFrames(5);
+				(void)player.ClickControl(ResearchFirstPicture);
+				(void)player.WaitFrames(3);
+				(void)player.ClickControl(ResearchCloseButton);
+			}
+			const std::string name = "guard";
+			const i32 design = MakeADesign(player, name) ? DesignNumber(player, name) : -1;
+			if (design >= 0)
+			{
+				const std::vector<SShownObject> buildings = OwnObjectsInView(player, "building", 20);
+				const auto factory =
+					std::find_if(buildings.begin(), buildings.end(),
+								 [&](const SShownObject& o) { return o.handle == base["RIRBFA"].handle; });
+				if (factory == buildings.end())
+				{
+					player.Fail("the military factory is not in view:\n" + player.Query("Query.Objects"));
+				}
+				else
+				{
+					(void)player.MoveTo(factory->screenX, factory->screenY);
+					player.Click(1);
+					if (!player.WaitFor(
+							[&]
+							{
+								const std::vector<i32> listed = ProductionPageDesigns(player);
+								return !listed.empty() && listed.front() == design;
+							},
+							10))
+					{
+						player.Fail("the military factory's page does not list the new design first:\n" +
+									player.Query("Query.Windows"));
+					}
+					(void)player.WaitFrames(20);
+					// As many as the money left buys, one click each, against the computer player's attacks.
+					for (i32 click = 0; click < 10; ++click)
+					{
+						(void)player.ClickControl(ProductionItemButton);
+						(void)player.WaitFrames(3);
+					}
+				}
+			}
+			(void)player.MoveTo(512, 300);
+
+			// The game runs on in counted ticks until the twenty minutes are over and the game is lost or won.
+			const auto news = [&]
+			{
+				return ControlWithText(player, "Mission failed.").window >= 0 ||
+					   ControlWithText(player, "Mission accomplished.").window >= 0;
+			};
+			const auto delivered = [&]
+			{ return Figures(player)[local].Word(IncomeProducedWord) > start.Word(IncomeProducedWord); };
+			const auto researched = [&]
+			{ return Figures(player)[local].Word(ResearchDoneWord) > start.Word(ResearchDoneWord); };
+			const auto produced = [&]
+			{
+				for (const SShownObject& o : OwnObjects(player))
+				{
+					if (o.kind == "unit" && o.design == design)
+					{
+						return true;
+					}
+				}
+				return false;
+			};
+			bool wasDelivered = false, wasResearched = false, wasProduced = false;
+			size_t mostMiners = OwnUnitsNamed(player, "Miner").size();
+			i32 moneyAfterDelivery = -1, spentAfterDelivery = 0;
+			const bool ended = player.RunTicksUntil(8 * TwentyMinutes, 100,
+													[&]
+													{
+														if (!wasDelivered && delivered())
+														{
+															const SFigures now = Figures(player)[local];
+															wasDelivered = true;
+															moneyAfterDelivery = now.money;
+															spentAfterDelivery = now.Word(eSpent);
+														}
+														mostMiners =
+															std::max(mostMiners, OwnUnitsNamed(player, "Miner").size());
+														wasResearched = wasResearched || researched();
+														wasProduced = wasProduced || (design >= 0 && produced());
+														return news();
+													});
+			const u32 endTick = player.Tick();
+			WorldSemaphore.acquire();
+			(void)PauseGameThread(1);
+			WorldSemaphore.release();
+			if (mostMiners <= miners)
+			{
+				player.Fail("the civil factory made no miner");
+			}
+			else if (!wasDelivered)
+			{
+				player.Fail("the miner made at the civil factory delivered nothing:\n" + Describe(Figures(player)));
+			}
+			else if (moneyAfterDelivery <= start.money - (spentAfterDelivery - start.Word(eSpent)))
+			{
+				player.Fail("the money did not rise by the deliveries: " + std::to_string(start.money) +
+							" at the start, " + std::to_string(moneyAfterDelivery) + " after the first with " +
+							std::to_string(spentAfterDelivery - start.Word(eSpent)) + " spent");
+			}
+			if (!wasResearched)
+			{
+				player.Fail("the research chosen did not finish:\n" + player.Query("Query.Player"));
+			}
+			if (design >= 0 && !wasProduced)
+			{
+				player.Fail("the military factory made no unit of the design " + std::to_string(design));
+			}
+			if (!ended)
+			{
+				player.Fail("the game was neither lost nor won by tick " + std::to_string(endTick) + ":\n" +
+							Describe(Figures(player)));
+				return;
+			}
+			if (endTick - startTick < TwentyMinutes)
+			{
+				player.Fail("the game ended at tick " + std::to_string(endTick) + ", " +
+							std::to_string(endTick - startTick) + " ticks after its start, before twenty minutes");
+			}
+			figures = FollowTheEndToTheStatistics(player, local, enemy, false);
+			if (figures[local].Word(eUnitsDestroyed + enemy) <= 0)
+			{
+				player.Fail("the local player's tanks destroyed no unit of the computer player:\n" + Describe(figures));
+			}
+			if (figures[local].Word(IncomeProducedWord) <= 0)
+			{
+				player.Fail("the statistics count no harvested money:\n" + Describe(figures));
+			}
+			std::printf("[ whole game ] ended at tick %u (%u after the start)\n%s", endTick, endTick - startTick,
+						Describe(figures).c_str());
+		},
+		nullptr, EPlayInput::eX);
 	EXPECT_EQ(findings, "");
 }
 } // namespace

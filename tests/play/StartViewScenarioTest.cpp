@@ -6,7 +6,6 @@
 #include "base/GameClock.h"
 #include "base/GameTick.h"
 #include "common/StoredImage.h"
-#include "engine/frame/FogMode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,18 +147,13 @@ TEST_P(StartViewScenarioTest, TheSampleStartViewMatchesItsStoredPictureAndHasNoF
 				player.Fail("no game: " + player.Query("Query.Screen"));
 				return;
 			}
+			player.PinViewDistance(ComparedViewDistance);
 			(void)player.MoveTo(380, 750);
 			if (!player.StopAtTick(SampleViewTick) || !player.WaitForTheViewToStand())
 			{
 				return;
 			}
 			(void)player.WaitFrames(3);
-			WorldSemaphore.acquire();
-			TerrainViewDistance = ComparedViewDistance;
-			WorldSemaphore.release();
-			// The harness takes the display's picture when the scenario ends; the distance moves by a quarter of a
-			// cell a frame from here, far from the near land.
-			(void)player.WaitFrames(2);
 		},
 		&screen);
 	EXPECT_EQ(findings, "") << PlayDriverName(GetParam());
