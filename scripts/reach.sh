@@ -75,7 +75,7 @@ run() {
 }
 
 if [[ ",$skip," != *,games,* ]]; then
-	for game in "Sample 2" "Highlands 2" "Crossroads 2" "Crossroads 3" "Crossroads 4"; do
+	for game in "Sample 2" "Highlands 2" "Riverside 2" "Crossroads 2" "Crossroads 3" "Crossroads 4"; do
 		set -- $game
 		echo "reach.sh: long game $1 with $2 players, at most $ticks ticks"
 		run "game-$1-$2" "$orvale" --headless --level "$1" --ticks "$ticks" --players "$2" --report 10000 --check

@@ -83,6 +83,15 @@ struct SCell
 	i32 y;
 };
 
+/** What a mission tells the player on the way, each in a console line of its own (a plan's bits). */
+enum EReport : u32
+{
+	ReportRaidersLeft = 1, ///< how many raiders are left, each time fewer are
+	ReportEnemyHits = 2,   ///< the hit points the first raider has left, each time it is hit
+	ReportHalfway = 4,     ///< that the first of the player's units has come halfway to the place
+	ReportMoney = 8,       ///< the money the player has for the building
+};
+
 /** What a mission asks of the player. */
 enum class EGoal
 {
@@ -141,6 +150,8 @@ struct SMissionPlan
 	std::vector<SMissionWeather> weather = {};
 	/** Artefacts the mission lays on the field when it starts: the definition's name and the cell. */
 	std::vector<std::pair<const char*, SCell>> artefacts = {};
+	/** What the mission tells the player on the way (EReport bits). */
+	u32 reports = 0;
 };
 
 /** The missions of a side's campaign: beat the raiders, bring the convoy through, raise a power plant at the outpost,
@@ -160,7 +171,10 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 0,
 		 nullptr,
 		 0,
-		 {-1, -1}},
+		 {-1, -1},
+		 {},
+		 {},
+		 ReportRaidersLeft},
 		{"Convoy",
 		 EGoal::Reach,
 		 {{8, 56}, {11, 56}, {14, 56}},
@@ -183,7 +197,8 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		   32,
 		   "Wind",
 		   "A wind rises from the south-west, at the convoy's back."}},
-		 {{"SampleRepairArtefact", {30, 33}}, {"SampleMoneyArtefact", {47, 16}}}},
+		 {{"SampleRepairArtefact", {30, 33}}, {"SampleMoneyArtefact", {47, 16}}},
+		 ReportHalfway},
 		{"Outpost",
 		 EGoal::Build,
 		 {{30, 50}, {33, 50}},
@@ -196,7 +211,10 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 0,
 		 "PowerPlant",
 		 1,
-		 {27, 46}},
+		 {27, 46},
+		 {},
+		 {},
+		 ReportMoney},
 		{"Hold",
 		 EGoal::Survive,
 		 {{30, 30}, {33, 30}, {30, 33}, {33, 33}},
@@ -240,7 +258,10 @@ const std::vector<SMissionPlan>& TutorialPlans()
 		 0,
 		 nullptr,
 		 0,
-		 {-1, -1}},
+		 {-1, -1},
+		 {},
+		 {},
+		 ReportEnemyHits},
 		{"LessonDefend",
 		 EGoal::Destroy,
 		 {{10, 50}, {13, 50}, {16, 50}, {13, 53}},
@@ -253,7 +274,10 @@ const std::vector<SMissionPlan>& TutorialPlans()
 		 0,
 		 nullptr,
 		 0,
-		 {-1, -1}},
+		 {-1, -1},
+		 {},
+		 {},
+		 ReportRaidersLeft},
 	};
 	return plans;
 }
@@ -262,7 +286,8 @@ const std::vector<SMissionPlan>& TutorialPlans()
  * The code of a mission script in the making. Every state function saves esi and points it at the variable block;
  * the mission's handle is the word 12 bytes before it. Variables (words): 0 state, 1 a player handle of the moment,
  * 2 and 3 the level's left and top cell, 4..7 the player's units, 8..11 the raiders, 12 the demonstration done,
- * 13 the second wave landed, 14 the player's builder, 15 the weather areas started.
+ * 13 the second wave landed, 14 the player's builder, 15 the weather areas started, 16 the count or the hit points
+ * last reported, 17 the distance from the player's units to the place at the start, 18 the halfway line shown.
  */
 class CMissionCode
 {
@@ -421,8 +446,11 @@ constexpr i32 UnitSlot = 4;
 constexpr i32 RaiderSlot = 8;
 constexpr i32 MaxSlotUnits = 4;
 constexpr i32 BuilderSlot = 14;
-/** The words of a mission script's variable block (its "variables 64"). */
-constexpr i32 MissionScriptWords = 16;
+constexpr i32 ReportedWord = 16;
+constexpr i32 StartDistanceWord = 17;
+constexpr i32 HalfwayWord = 18;
+/** The words of a mission script's variable block. */
+constexpr i32 MissionScriptWords = 19;
 
 /** A building of the sample parameter data: its record id and building kind (value 31). */
 struct SSideBuilding
@@ -491,6 +519,126 @@ void LandRaiders(CMissionCode& m, const SSide& raiders, const std::vector<SCell>
 	}
 }
 
+/** The operand of variable word @p word. */
+std::string WordAt(i32 word)
+{
+	return "[esi+" + std::to_string(4 * word) + "]";
+}
+
+/** A console line of key @p key formatted with the integer in @p reg: the SetConsoleText family's variant with one
+ * integer. */
+void ConsoleWith(CMissionCode& m, const std::string& key, const char* reg)
+{
+	Push(m.Code(), reg);
+	Push(m.Code(), m.Texts().Label(key));
+	m.PushMission();
+	Call(m.Code(), "606");
+}
+
+/**
+ * What a mission tells the player from its start: the place of a Reach goal is shown on the map (its fog lifted),
+ * and the reports of the plan take their first readings (the raiders' count, the first raider's hit points, the
+ * distance of the player's units to the place) or, for the money, are shown at once. Word 1 holds the player.
+ */
+void StartReports(CMissionCode& m, const SMissionPlan& plan, const std::string& stem, i32 player)
+{
+	if (plan.goal == EGoal::Reach)
+	{
+		Push(m.Code(), "4", "ShowArea (mission, the player, x, y, level 0, radius 4): the place is seen");
+		Push(m.Code(), "0");
+		m.PushCell(plan.place);
+		Push(m.Code(), std::to_string(1 << player));
+		m.PushMission();
+		Call(m.Code(), "ShowArea");
+	}
+	if (plan.reports & ReportMoney)
+	{
+		m.FetchPlayer(player);
+		m.Line("0x1600 ecx, [esi+4]");
+		Push(m.Code(), "ecx", "GetMoney (player)");
+		Call(m.Code(), "GetMoney");
+		ConsoleWith(m, stem + "Money", "eax");
+	}
+	if (plan.reports & ReportRaidersLeft)
+	{
+		m.CountUnits(RaiderPlayer);
+		m.Line("0x1600 " + WordAt(ReportedWord) + ", eax");
+	}
+	if (plan.reports & ReportEnemyHits)
+	{
+		const std::string skip = m.NewLabel();
+		m.SkipUnlessAlive(RaiderSlot, skip);
+		m.Line("0x1600 ecx, " + WordAt(RaiderSlot));
+		Push(m.Code(), "ecx", "GetHP (the first raider)");
+		Call(m.Code(), "999");
+		m.Line("0x1600 " + WordAt(ReportedWord) + ", eax");
+		m.Label(skip);
+	}
+	if (plan.reports & ReportHalfway)
+	{
+		m.PushCell(plan.place);
+		m.PushCell(UnitsMiddle(plan));
+		Call(m.Code(), "GetDistance");
+		m.Line("0x1600 " + WordAt(StartDistanceWord) + ", eax");
+	}
+}
+
+/** The reports of a running mission, every time it looks: fewer raiders, a hit on the first raider, the first of
+ * the player's units halfway to the place (once). */
+void WatchReports(CMissionCode& m, const SMissionPlan& plan, const std::string& stem)
+{
+	if (plan.reports & ReportRaidersLeft)
+	{
+		const std::string skip = m.NewLabel();
+		m.CountUnits(RaiderPlayer);
+		m.Line("0x1600 ecx, " + WordAt(ReportedWord));
+		m.Line("0x1600 " + WordAt(ReportedWord) + ", eax");
+		m.Line("0x307 eax, ecx");
+		m.Line("0x110D " + skip + "                ; no fewer than before");
+		ConsoleWith(m, stem + "Left", "eax");
+		m.Label(skip);
+	}
+	if (plan.reports & ReportEnemyHits)
+	{
+		const std::string skip = m.NewLabel();
+		m.SkipUnlessAlive(RaiderSlot, skip);
+		m.Line("0x1600 ecx, " + WordAt(RaiderSlot));
+		Push(m.Code(), "ecx", "GetHP (the first raider)");
+		Call(m.Code(), "999");
+		m.Line("0x1600 ecx, " + WordAt(ReportedWord));
+		m.Line("0x1600 " + WordAt(ReportedWord) + ", eax");
+		m.Line("0x307 eax, ecx");
+		m.Line("0x110D " + skip + "                ; not hit since");
+		ConsoleWith(m, stem + "Hit", "eax");
+		m.Label(skip);
+	}
+	if (plan.reports & ReportHalfway)
+	{
+		// A unit that is gone answers cell 0, 0: far from the place.
+		const std::string skip = m.NewLabel();
+		m.Line("0x1600 ecx, " + WordAt(HalfwayWord));
+		m.Line("0x307 ecx, 0");
+		m.Line("0x1105 " + skip);
+		m.SkipUnlessAlive(UnitSlot, skip);
+		m.PushCell(plan.place);
+		m.Line("0x1600 ecx, " + WordAt(UnitSlot));
+		Push(m.Code(), "ecx", "GetObjectLocationY (the first unit)");
+		Call(m.Code(), "GetObjectLocationY");
+		Push(m.Code(), "eax");
+		m.Line("0x1600 ecx, " + WordAt(UnitSlot));
+		Push(m.Code(), "ecx", "GetObjectLocationX (the first unit)");
+		Call(m.Code(), "GetObjectLocationX");
+		Push(m.Code(), "eax", "GetDistance (unit x, y, place x, y)");
+		Call(m.Code(), "GetDistance");
+		m.Line("0x300 eax, eax");
+		m.Line("0x307 eax, " + WordAt(StartDistanceWord));
+		m.Line("0x110D " + skip + "                ; not halfway yet");
+		m.Line("0x1600 dword " + WordAt(HalfwayWord) + ", 1");
+		m.Console(stem + "Halfway");
+		m.Label(skip);
+	}
+}
+
 /**
  * The mission script of @p plan for side @p sideIndex. Its first state registers and lists the goal, adds the briefing,
  * shows the opening line and places the units; then every ten ticks it looks whether the player has lost all its units
@@ -510,7 +658,15 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	m.Enter("start");
 	// RegisterGoal and AddBriefing by index: their names also head the families of formatted texts, which come first
 	// in the table.
-	m.MissionCall("862", {"0", m.Texts().Label(stem + "Goal")});
+	if (plan.goal == EGoal::Survive)
+	{
+		// The time to hold out, in seconds of 20 ticks, goes into the goal's text.
+		m.MissionCall("859", {"0", m.Texts().Label(stem + "Goal"), std::to_string(plan.surviveTime / 20)});
+	}
+	else
+	{
+		m.MissionCall("862", {"0", m.Texts().Label(stem + "Goal")});
+	}
 	m.MissionCall("EnableGoal", {"0", "1"});
 	m.MissionCall("733", {m.Texts().Label(stem + "Briefing")});
 	m.Console(stem + "Start");
@@ -565,6 +721,7 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 			m.MoveUnit(UnitSlot + static_cast<i32>(i), {plan.place.x - 1 + static_cast<i32>(i % 3), plan.place.y});
 		}
 	}
+	StartReports(m, plan, stem, player);
 	m.Line("0x1600 dword [esi], 1           ; next state: watch");
 	m.Sleep(10);
 
@@ -614,6 +771,7 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		break;
 	}
 	m.Label("goalOpen");
+	WatchReports(m, plan, stem);
 	if (plan.secondWaveTime > 0)
 	{
 		m.Line("0x1600 ecx, [esi+52]");
@@ -709,9 +867,10 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		const bool unit = (word >= UnitSlot && word < RaiderSlot + MaxSlotUnits) || word == BuilderSlot;
 		return unit ? "ScriptStreamCountedRef" : nullptr;
 	};
-	return std::string("name \"") + plan.name + " " + side.name +
-		   "\"\nkind 14\nvariables 64\nstate start\nstate watch\nstate idle\nfunction 1 stream\ndata\n" +
-		   m.Texts().Data() + "code\n" + m.Code() + ScriptStreamCode(MissionScriptWords, unitWord);
+	return std::string("name \"") + plan.name + " " + side.name + "\"\nkind 14\nvariables " +
+		   std::to_string(4 * MissionScriptWords) +
+		   "\nstate start\nstate watch\nstate idle\nfunction 1 stream\ndata\n" + m.Texts().Data() + "code\n" +
+		   m.Code() + ScriptStreamCode(MissionScriptWords, unitWord);
 }
 
 /** The players of side @p sideIndex's games: the side's own player and the raiders. */
@@ -999,7 +1158,7 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		{"Hold", "Hold the crossing",
 		 "Hold the crossing in the middle of the field with your four tanks until our main force arrives, in 45 "
 		 "seconds. {enemy} attacks from the north-east, and a second wave will follow from the south-west.",
-		 "Hold the crossing for 45 seconds", "Hold the crossing until the main force arrives.",
+		 "Hold the crossing for <%0> seconds", "Hold the crossing until the main force arrives.",
 		 "Our main force is here: the campaign is won.", "The crossing is lost. We try again.", nullptr,
 		 "A second wave comes from the south-west!"},
 		{"LessonMove", "Moving",
@@ -1055,6 +1214,31 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 			if (mission.wave)
 			{
 				texts.emplace_back(stem + "Wave", mission.wave);
+			}
+		}
+		// The lines of the missions' reports.
+		static const struct
+		{
+			EReport report;
+			const char* suffix;
+			const char* line;
+		} reportLines[] = {
+			{ReportRaidersLeft, "Left", "Raider tanks left: <%0>."},
+			{ReportEnemyHits, "Hit", "A hit! The enemy tank has <%0> hit points left."},
+			{ReportHalfway, "Halfway", "The convoy is halfway to the outpost."},
+			{ReportMoney, "Money", "You have <%0> credits for the outpost."},
+		};
+		for (const auto* plans : {&CampaignPlans(), &TutorialPlans()})
+		{
+			for (const SMissionPlan& plan : *plans)
+			{
+				for (const auto& report : reportLines)
+				{
+					if (plan.reports & report.report)
+					{
+						texts.emplace_back(std::string("translate") + plan.name + name + report.suffix, report.line);
+					}
+				}
 			}
 		}
 		// The lines of the weather the missions start.
