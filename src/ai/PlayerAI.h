@@ -30,6 +30,12 @@ class CScriptedUnit;
 /** The region of plane @p plane (of the level's region cells) at cell (@p x, @p y) or, when that cell has none (a
  * building stands there), of the nearest cell within four rings around it that has one; null when none has. */
 const CRegionNode* RegionNear(i32 x, i32 y, i32 plane);
+/** What a computer player aims at on @p enemy's side of the land: its first live building or, when it has none left,
+ * its first live unit on the ground; null when neither is (or no enemy is given). */
+CWorldObject* EnemyLandmark(CLevelPlayer* enemy);
+/** 1 when a surface cell on the straight way from cell (@p x, @p y) to cell (@p toX, @p toY), both ends left out, holds
+ * water. */
+bool WaterOnStraightWay(i32 x, i32 y, i32 toX, i32 toY);
 
 /** A building ordered at a cell whose object does not exist yet (or a module ordered on a building). */
 struct CPendingBuild
@@ -317,10 +323,12 @@ public:
 	 * on blocks the player sees: one unit an artefact, within reach, the nearest pair first. */
 	void ArtefactStep();
 	/**
-	 * While the enemy's base lies beyond water that the land units cannot cross (no land route in the region graph,
-	 * one for units that drive on water): the production planner designs the main platoons' units on the amphibious
-	 * chassis, which is researched first when the side lacks it; once the side has it, the land units leave the
-	 * land platoons (main and reserve) and stop where they are, so that the platoons fill again with amphibians.
+	 * While the enemy's base (or, once it has no building left, its last units) lies beyond water that the land
+	 * units cannot cross (no land route in the region graph, one for units that drive on water), or water lies on
+	 * the straight way there that units driving on water can cross: the production planner designs the main
+	 * platoons' units on the amphibious chassis, which is researched first when the side lacks it; once the side has
+	 * it, the land units leave the land platoons (main and reserve) and stop where they are, so that the platoons
+	 * fill again with amphibians, whose routes cross the water.
 	 */
 	void WaterStep();
 

@@ -1,0 +1,46 @@
+// The computer player's look at the water between it and its enemy: what it aims at across the land, and whether the
+// straight way there runs through water.
+#include "ai/PlayerAI.h"
+#include "buildings/BuildingQueries.h"
+#include "game/LevelPlayer.h"
+#include "world/Active.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+CWorldObject* EnemyLandmark(CLevelPlayer* enemy)
+{
+	if (!enemy)
+	{
+		return nullptr;
+	}
+	i32 i = 0;
+	if (CWorldObject* building = NextLiveObject(enemy->GetBuildingList(), i))
+	{
+		return building;
+	}
+	// A beaten enemy's last units still hold the game: the way to them counts as the way to its base did.
+	for (i32 u = 0; CWorldObject* unit = NextLiveObject(*enemy->GetUnitList(), u); ++u)
+	{
+		if (!unit->IsFlying())
+		{
+			return unit;
+		}
+	}
+	return nullptr;
+}
+
+bool WaterOnStraightWay(i32 x, i32 y, i32 toX, i32 toY)
+{
+	const i32 dx = toX - x;
+	const i32 dy = toY - y;
+	const i32 length = std::max(std::abs(dx), std::abs(dy));
+	for (i32 t = 1; t < length; ++t)
+	{
+		if (IsWaterCell(x + dx * t / length, y + dy * t / length))
+		{
+			return true;
+		}
+	}
+	return false;
+}
