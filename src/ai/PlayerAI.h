@@ -267,8 +267,8 @@ public:
 	static constexpr i32 eAirBaseOrderKind = 31;
 	/** Order kind of the laser-wall post, ordered by name as the air base is. */
 	static constexpr i32 eLaserWallOrderKind = 32;
-	/** The definition name a building order of @p kind raises: AIBuildingName, the side's air base or its laser-wall
-	 * post. */
+	/** The definition name a building order of @p kind raises: AIBuildingName, the side's air base, its laser-wall
+	 * post or its weather control. */
 	const char* OrderedBuildingName(i32 kind) const;
 	/** Takes the air bases' stores as money; with money to spare orders an air base, then the air-freight mines
 	 * (kind 9 of the name table) whose freighters fly their loads there. */
@@ -331,6 +331,17 @@ public:
 	 * fill again with amphibians, whose routes cross the water.
 	 */
 	void WaterStep();
+
+	// ---- The weather control (PlayerAIWeather.cpp) ----
+
+	/** Order kind of the weather control, ordered by name as the air base is. */
+	static constexpr i32 eWeatherControlOrderKind = 36;
+	/** The side's weather control's definition name; null for a player of no side. */
+	const char* WeatherControlName() const;
+	/** Every 200 ticks: while rain, snow or a storm is over its level and it has money to spare, orders a weather
+	 * control when the player has none; once the one it has is fully charged, clears the sky over the first of its
+	 * buildings, else of its units, under weather. */
+	void WeatherControlStep();
 
 	// ---- Threats, enemy choice and attacks (PlayerAIAttack.cpp) ----
 

@@ -489,6 +489,23 @@ void AddAirBaseSamples(SParFile& file)
 	}
 }
 
+/**
+ * A weather control (building kind 24) per side, after every other table: it charges for 18,000 ticks and then calms
+ * the weather over a cell (or starts weather of its own there); raised for 600 in 160 ticks, on no power.
+ */
+void AddWeatherControlSamples(SParFile& file)
+{
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord control = MakeDefinition(p + "WeatherControl", eBuilding, 82, "Teleport");
+		SetActive(control, side, 1000, 30);
+		SetBuilding(control, 24, 0);
+		SetRaised(control, side, "Teleport", 600, 160);
+		AddTable(file, side.race, eKindBuilding).records.push_back(control);
+	}
+}
+
 namespace
 {
 /**
@@ -1431,6 +1448,7 @@ SParFile BuildSampleParameters()
 	AddDefenceSamples(file);
 	AddAirBaseSamples(file);
 	AddWeaponKindSamples(file, research);
+	AddWeatherControlSamples(file);
 	return file;
 }
 
