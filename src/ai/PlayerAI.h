@@ -34,7 +34,7 @@ const CRegionNode* RegionNear(i32 x, i32 y, i32 plane);
  * its first live unit on the ground; null when neither is (or no enemy is given). */
 CWorldObject* EnemyLandmark(CLevelPlayer* enemy);
 /** 1 when a surface cell on the straight way from cell (@p x, @p y) to cell (@p toX, @p toY), both ends left out, holds
- * water. */
+ * water that units driving on land and water reach from (@p x, @p y). */
 bool WaterOnStraightWay(i32 x, i32 y, i32 toX, i32 toY);
 
 /** A building ordered at a cell whose object does not exist yet (or a module ordered on a building). */

@@ -3,6 +3,7 @@
 #include "ai/PlayerAI.h"
 #include "buildings/BuildingQueries.h"
 #include "game/LevelPlayer.h"
+#include "level/RegionGraph.h"
 #include "world/Active.h"
 
 #include <algorithm>
@@ -32,12 +33,17 @@ CWorldObject* EnemyLandmark(CLevelPlayer* enemy)
 
 bool WaterOnStraightWay(i32 x, i32 y, i32 toX, i32 toY)
 {
+	// Only water that amphibians reach from the start: a lake behind steep banks is no way across.
+	const CRegionNode* home = RegionNear(x, y, 1);
 	const i32 dx = toX - x;
 	const i32 dy = toY - y;
 	const i32 length = std::max(std::abs(dx), std::abs(dy));
-	for (i32 t = 1; t < length; ++t)
+	for (i32 t = 1; t < length && home; ++t)
 	{
-		if (IsWaterCell(x + dx * t / length, y + dy * t / length))
+		const i32 cx = x + dx * t / length;
+		const i32 cy = y + dy * t / length;
+		const CRegionNode* water = IsWaterCell(cx, cy) ? RegionAt(cx, cy, 1) : nullptr;
+		if (water && (water == home || RegionsConnected(home, water)))
 		{
 			return true;
 		}
