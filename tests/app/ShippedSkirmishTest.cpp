@@ -114,8 +114,8 @@ TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
 // Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
 TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 {
-	// Its research comes late, and RIR's armies take its base from about tick 27,000 and finish it at 29,056.
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
+	// Its research comes late, and RIR's armies take its base from about tick 13,000 and finish it at 15,000.
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 6000));
 	CLevelPlayer* lc = LevelPlayer(2);
 	ASSERT_EQ(PlayerTable[2]->race, 3);
 	const i32* words = lc->statistics.words;
@@ -131,7 +131,8 @@ TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 // batteries stored nothing, and it raised one every 200 ticks while it stayed poor (28 buildings by tick 15,000).
 TEST_F(ShippedSkirmishTest, SideLCRaisesBatteriesOnlyAsItsBuildingsNeedThem)
 {
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
+	// Before RIR's armies take its base (from about tick 13,000).
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 6000));
 	ASSERT_EQ(PlayerTable[2]->race, 3);
 	i32 batteries = 0;
 	i32 storage = 0;
