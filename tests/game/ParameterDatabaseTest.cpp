@@ -241,10 +241,10 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	// construction site among them), then the buildings its computer player orders by name (six for side 3 with its
 	// batteries, six for side 1 with its military factory, seven for side 2 with its mine too), its defence towers
 	// (three, side 3 two) and its power module, its silo, ballistic control and laser-wall tower, its air base (sides 1
-	// and 2 also their air-freight mine), and five parts in its own equipment table; the construction site, the
-	// teleport, the table of equipment, the five sample weapons and their five towers belong to every side, and so do
-	// the common silo, its ballistic control, the laser-wall tower, the dome and the large construction site (twelve
-	// building tables).
+	// and 2 also their air-freight mine), its weather control, and five parts in its own equipment table; the
+	// construction site, the teleport, the table of equipment, the five sample weapons and their five towers belong to
+	// every side, and so do the common silo, its ballistic control, the laser-wall tower, the dome and the large
+	// construction site (twelve building tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0, equipment = 0;
@@ -263,7 +263,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 		// towers' cannon, the six guns a side has from the start and the towers' laser, plasma cannon and shock charge.
 		const int weaponTables[4] = {6, 4 + 9 + 1 + 6 + 3, 4 + 9 + 1 + 6 + 3, 5 + 9 + 1 + 6 + 3};
 		EXPECT_EQ(weapons, weaponTables[race]) << race;
-		const int buildingTables[4] = {12, 8 + 6 + 4 + 3 + 2, 8 + 7 + 4 + 3 + 2, 8 + 6 + 3 + 3 + 1};
+		const int buildingTables[4] = {12, 8 + 6 + 4 + 3 + 2 + 1, 8 + 7 + 4 + 3 + 2 + 1, 8 + 6 + 3 + 3 + 1 + 1};
 		EXPECT_EQ(buildings, buildingTables[race]) << race;
 		EXPECT_EQ(equipment, race ? 5 : 0) << race;
 	}
