@@ -30,6 +30,12 @@ class CScriptedUnit;
 /** The region of plane @p plane (of the level's region cells) at cell (@p x, @p y) or, when that cell has none (a
  * building stands there), of the nearest cell within four rings around it that has one; null when none has. */
 const CRegionNode* RegionNear(i32 x, i32 y, i32 plane);
+/** What a computer player aims at on @p enemy's side of the land: its first live building or, when it has none left,
+ * its first live unit on the ground; null when neither is (or no enemy is given). */
+CWorldObject* EnemyLandmark(CLevelPlayer* enemy);
+/** 1 when a surface cell on the straight way from cell (@p x, @p y) to cell (@p toX, @p toY), both ends left out, holds
+ * water that units driving on land and water reach from (@p x, @p y). */
+bool WaterOnStraightWay(i32 x, i32 y, i32 toX, i32 toY);
 
 /** A building ordered at a cell whose object does not exist yet (or a module ordered on a building). */
 struct CPendingBuild
@@ -273,8 +279,8 @@ public:
 	static constexpr i32 eAirBaseOrderKind = 31;
 	/** Order kind of the laser-wall post, ordered by name as the air base is. */
 	static constexpr i32 eLaserWallOrderKind = 32;
-	/** The definition name a building order of @p kind raises: AIBuildingName, the side's air base or its laser-wall
-	 * post. */
+	/** The definition name a building order of @p kind raises: AIBuildingName, the side's air base, its laser-wall
+	 * post or its weather control. */
 	const char* OrderedBuildingName(i32 kind) const;
 	/** Takes the air bases' stores as money; with money to spare orders an air base, then the air-freight mines
 	 * (kind 9 of the name table) whose freighters fly their loads there. */
@@ -329,12 +335,25 @@ public:
 	 * on blocks the player sees: one unit an artefact, within reach, the nearest pair first. */
 	void ArtefactStep();
 	/**
-	 * While the enemy's base lies beyond water that the land units cannot cross (no land route in the region graph,
-	 * one for units that drive on water): the production planner designs the main platoons' units on the amphibious
-	 * chassis, which is researched first when the side lacks it; once the side has it, the land units leave the
-	 * land platoons (main and reserve) and stop where they are, so that the platoons fill again with amphibians.
+	 * While the enemy's base (or, once it has no building left, its last units) lies beyond water that the land
+	 * units cannot cross (no land route in the region graph, one for units that drive on water), or water lies on
+	 * the straight way there that units driving on water can cross: the production planner designs the main
+	 * platoons' units on the amphibious chassis, which is researched first when the side lacks it; once the side has
+	 * it, the land units leave the land platoons (main and reserve) and stop where they are, so that the platoons
+	 * fill again with amphibians, whose routes cross the water.
 	 */
 	void WaterStep();
+
+	// ---- The weather control (PlayerAIWeather.cpp) ----
+
+	/** Order kind of the weather control, ordered by name as the air base is. */
+	static constexpr i32 eWeatherControlOrderKind = 36;
+	/** The side's weather control's definition name; null for a player of no side. */
+	const char* WeatherControlName() const;
+	/** Every 200 ticks: while rain, snow or a storm is over its level and it has money to spare, orders a weather
+	 * control when the player has none; once the one it has is fully charged, clears the sky over the first of its
+	 * buildings, else of its units, under weather. */
+	void WeatherControlStep();
 
 	// ---- Threats, enemy choice and attacks (PlayerAIAttack.cpp) ----
 

@@ -50,6 +50,10 @@ const char* CPlayerAI::OrderedBuildingName(i32 kind) const
 	{
 		return LaserWallName();
 	}
+	if (kind == eWeatherControlOrderKind)
+	{
+		return WeatherControlName();
+	}
 	return AIBuildingName(kind);
 }
 

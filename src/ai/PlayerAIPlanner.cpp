@@ -248,6 +248,10 @@ void CPlayerAI::PlanPlayerAI()
 	{
 		AirFreightStep();
 	}
+	if (tick % 200 == 155)
+	{
+		WeatherControlStep();
+	}
 	if (tick % 200 == 105 && (Features & 0x20000000))
 	{
 		RefitArmyStep();

@@ -236,8 +236,7 @@ void CPlayerAI::WaterStep()
 	{
 		return;
 	}
-	i32 i = 0;
-	CWorldObject* target = enemy ? NextLiveObject(enemy->GetBuildingList(), i) : nullptr;
+	CWorldObject* target = EnemyLandmark(enemy);
 	i32 homeX = 0;
 	i32 homeY = 0;
 	GetHomePoint(homeX, homeY);
@@ -245,7 +244,8 @@ void CPlayerAI::WaterStep()
 	const i32 targetY = target ? target->position.y >> 8 : 0;
 	// Plane 0 is the land routes of the surface, plane 1 those of the units that drive on land and water.
 	planner->WaterCrossing =
-		target && !Linked(homeX, homeY, targetX, targetY, 0) && Linked(homeX, homeY, targetX, targetY, 1);
+		target && Linked(homeX, homeY, targetX, targetY, 1) &&
+		(!Linked(homeX, homeY, targetX, targetY, 0) || WaterOnStraightWay(homeX, homeY, targetX, targetY));
 	if (!planner->WaterCrossing)
 	{
 		return;

@@ -50,8 +50,8 @@ protected:
 		{
 			return 0;
 		}
-		// Rain and snow lie in blocks of 4 x 4 cells, lightning in cells.
-		const i32 scale = type == eWeatherLightning ? 1 : 4;
+		// Rain and snow lie in blocks of 4 x 4 cells, lightning and meteor rain in cells.
+		const i32 scale = type == eWeatherLightning || type == eWeatherMeteor ? 1 : 4;
 		const CWeatherAreaArray& areas = level->weather.areas;
 		for (i32 i = 0; i < areas.count; ++i)
 		{
@@ -66,28 +66,35 @@ protected:
 } // namespace
 
 // No shipped game had weather: nothing started it, and the maps' weather point was read by nothing. The game type now
-// brings rain, snow, a storm, a meteor rain and a wind over the weather point in turn, one spell every 200 of its
-// watches (4,200 ticks), each over before the next.
-TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainSnowAStormAndMeteorsToTheWeatherPoint)
+// brings a spell over the weather point every 150 of its watches (3,150 ticks), in turn rain, a meteor rain, a wind,
+// snow and a storm. The meteor rain and the wind came fourth and fifth, 16,800 and 21,000 ticks into a game, which most
+// games never reached: they now come second and third. The meteors fall in the direct flight, which no projectile of
+// the games took.
+TEST_F(ShippedSkirmishTest, TheGameTypeBringsRainMeteorsWindSnowAndAStormToTheWeatherPoint)
 {
-	// With four players: the game of two is won before its fourth spell comes.
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 4, 4100));
+	const auto census = [](const char* name) { return CensusTotals(CensusReport())[name]; };
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 2, 3050));
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 0) << "the sky is clear before the first spell";
 	PlayOn(200);
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 1);
-	PlayOn(4200);
-	EXPECT_EQ(HasWeatherAtPoint(eWeatherSnow), 1);
+	EXPECT_EQ(census("meteor-rains"), 0);
+	PlayOn(3150);
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherMeteor), 1) << "the second spell is a meteor rain";
+	EXPECT_EQ(census("meteor-rains"), 1);
+	// 300 ticks rising, then the lightest fall: a meteor every few dozen ticks.
+	PlayOn(900);
+	EXPECT_GT(census("projectiles-direct"), 0) << "its meteors fall in the direct flight";
+	EXPECT_EQ(census("winds"), 0);
+	PlayOn(2250);
+	EXPECT_EQ(census("winds"), 1) << "the third spell is a wind";
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 0) << "the rain is over";
-	PlayOn(4200);
+	PlayOn(3150);
+	EXPECT_EQ(HasWeatherAtPoint(eWeatherSnow), 1);
+	PlayOn(3150);
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherLightning), 1) << "a storm's lightning";
 	EXPECT_EQ(HasWeatherAtPoint(eWeatherRain), 1) << "and its rain";
-	// Meteor rain never came in a game: the game type's fourth spell brings one.
-	const auto meteorRains = [] { return CensusTotals(CensusReport())["meteor-rains"]; };
-	EXPECT_EQ(meteorRains(), 0);
-	// The spells after the storm come a period late in this game (and in other games later still, or not at all):
-	// the meteor rain is waited for over two periods.
-	TickUntil(8400, [&] { return meteorRains() > 0; });
-	EXPECT_EQ(meteorRains(), 1) << "the fourth spell is a meteor rain";
+	EXPECT_EQ(census("meteor-rains"), 1);
+	EXPECT_EQ(census("winds"), 1);
 }
 
 // The skirmish maps seated only sides RIR and ED: Crossroads' third start point seats side LC, whose player starts
@@ -107,8 +114,8 @@ TEST_F(ShippedSkirmishTest, EverySidePlaysFromAStartPointOfCrossroads)
 // Side LC on Crossroads builds its base by lifter, mines, completes research and produces beyond its start units.
 TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 {
-	// Its research comes late, and RIR's armies take its base from about tick 27,000 and finish it at 29,056.
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
+	// Its research comes late, and RIR's armies take its base from about tick 13,000 and finish it at 15,000.
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 6000));
 	CLevelPlayer* lc = LevelPlayer(2);
 	ASSERT_EQ(PlayerTable[2]->race, 3);
 	const i32* words = lc->statistics.words;
@@ -124,7 +131,8 @@ TEST_F(ShippedSkirmishTest, SideLCBuildsMinesResearchesAndProducesOnCrossroads)
 // batteries stored nothing, and it raised one every 200 ticks while it stayed poor (28 buildings by tick 15,000).
 TEST_F(ShippedSkirmishTest, SideLCRaisesBatteriesOnlyAsItsBuildingsNeedThem)
 {
-	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 11000));
+	// Before RIR's armies take its base (from about tick 13,000).
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 3, 6000));
 	ASSERT_EQ(PlayerTable[2]->race, 3);
 	i32 batteries = 0;
 	i32 storage = 0;
@@ -563,4 +571,70 @@ TEST_F(ShippedSkirmishTest, AComputerPlayerWithASupplyCentreBuildsItsGroundSuppl
 		PlayOn(1);
 	}
 	EXPECT_EQ(supplier->GetHomeBuilding(), centre) << "its home is the supply centre";
+}
+
+// No game ever calmed the weather: only a weather control does, and no side had one. Each side now has one, which its
+// computer player raises where weather comes; once it is charged (18,000 ticks), it clears the sky over the first of
+// the player's buildings that stands under weather: the rain there turns to its falling phase.
+TEST_F(ShippedSkirmishTest, AComputerPlayersChargedWeatherControlCalmsTheRainOverItsBuildings)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Crossroads", 2, 3400));
+	ASSERT_EQ(HasWeatherAtPoint(eWeatherRain), 1) << "the first rain";
+	WorldSemaphore.acquire();
+	CLevelPlayer* owner = LevelPlayer(1);
+	CLevelMap* map = owner->GetLevelMap();
+	// The rain covers 24 cells round the weather point: a control there stands under it.
+	i32 x = 0, y = 0, layer = 0, radius = 0;
+	const bool point = map->FindPoint(WeatherAreaPoint, x, y, layer, radius);
+	CWorldObject* placed = PlaceNear((Side(1) + "WeatherControl").c_str(), owner, x, y, 1);
+	// Its own control too, where it has raised one already: the step takes the first it finds.
+	for (i32 i = 0; CWorldObject* object = NextLiveObject(owner->GetBuildingList(), i); ++i)
+	{
+		CBuilding* building = dynamic_cast<CBuilding*>(object);
+		if (building && building->buildingKind == 24)
+		{
+			building->workState = 37;
+			building->workTicks = 18000;
+		}
+	}
+	const CWeatherAreaArray& areas = map->weather.areas;
+	const auto rainFalling = [&]
+	{
+		for (i32 i = 0; i < areas.count; ++i)
+		{
+			if (areas.items[i].type == eWeatherRain)
+			{
+				return areas.items[i].age >= areas.items[i].fullEnd;
+			}
+		}
+		return true;
+	};
+	const bool fallingBefore = rainFalling();
+	WorldSemaphore.release();
+	ASSERT_TRUE(point);
+	ASSERT_NE(placed, nullptr);
+	ASSERT_FALSE(fallingBefore) << "the rain is at full strength";
+	EXPECT_EQ(CensusTotals(CensusReport())["calms"], 0);
+	PlayOn(220);
+	EXPECT_EQ(CensusTotals(CensusReport())["calms"], 1) << "one calm: the control charges again";
+	EXPECT_TRUE(rainFalling());
+}
+
+// On Riverside the armies met only on the builders' bridges, and no unit ever drove on water. The river lies on the
+// straight way between the starts: the computer players' main platoons take the amphibious chassis (which needs no
+// research), and their amphibians cross the river where their routes lead, counted as they enter its cells.
+TEST_F(ShippedSkirmishTest, ComputerPlayersAcrossTheRiverSendAmphibiansOverIt)
+{
+	ASSERT_NO_FATAL_FAILURE(Play("Riverside", 2, 6000));
+	i32 amphibians = 0;
+	for (i32 n = 0; n < 2; ++n)
+	{
+		const i32 amphibian = ParameterDatabase.FindRecordIdByName((Side(n) + "Amphibian").c_str());
+		for (i32 i = 0; CWorldObject* object = NextLiveObject(*LevelPlayer(n)->GetUnitList(), i); ++i)
+		{
+			amphibians += object->definitionId == amphibian ? 1 : 0;
+		}
+	}
+	EXPECT_GT(amphibians, 0);
+	EXPECT_GT(CensusTotals(CensusReport())["water-moves"], 0);
 }

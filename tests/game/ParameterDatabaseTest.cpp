@@ -241,10 +241,11 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 	// construction site among them), then the buildings its computer player orders by name (six for side 3 with its
 	// batteries, six for side 1 with its military factory, seven for side 2 with its mine too), its defence towers
 	// (three, side 3 two) and its power module, its silo, ballistic control and laser-wall tower, its air base (sides 1
-	// and 2 also their air-freight mine), and five parts in its own equipment table; the construction site, the
-	// teleport, the table of equipment, the five sample weapons and their five towers belong to every side, and so do
-	// the common silo, its ballistic control, the laser-wall tower, the dome, the large construction site and the
-	// tunnel entrance of the skirmish maps (its two versions in one table: thirteen building tables).
+	// and 2 also their air-freight mine), its weather control, and five parts in its own equipment table; the
+	// construction site, the teleport, the table of equipment, the five sample weapons and their five towers belong to
+	// every side, and so do the common silo, its ballistic control, the laser-wall tower, the dome, the large
+	// construction site and the tunnel entrance of the skirmish maps (its two versions in one table: thirteen building
+	// tables).
 	for (i32 race = 0; race <= 3; ++race)
 	{
 		int chassis = 0, weapons = 0, buildings = 0, equipment = 0;
@@ -264,7 +265,7 @@ TEST_F(ParameterDatabaseTest, LookupsByNameKindAndRace)
 		// and the towers' ion cannon.
 		const int weaponTables[4] = {6, 4 + 9 + 1 + 6 + 3 + 1, 4 + 9 + 1 + 6 + 3 + 1, 5 + 9 + 1 + 6 + 3 + 1};
 		EXPECT_EQ(weapons, weaponTables[race]) << race;
-		const int buildingTables[4] = {13, 8 + 6 + 4 + 3 + 2, 8 + 7 + 4 + 3 + 2, 8 + 6 + 3 + 3 + 1};
+		const int buildingTables[4] = {13, 8 + 6 + 4 + 3 + 2 + 1, 8 + 7 + 4 + 3 + 2 + 1, 8 + 6 + 3 + 3 + 1 + 1};
 		EXPECT_EQ(buildings, buildingTables[race]) << race;
 		EXPECT_EQ(equipment, race ? 5 : 0) << race;
 	}

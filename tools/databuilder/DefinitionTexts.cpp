@@ -69,6 +69,7 @@ const SLanguageText SideTexts[] = {
 	{"Tank1", "Tank"},
 	{"Tank2", "Heavy tank"},
 	{"Targeting", "Targeting"},
+	{"WeatherControl", "Weather control"},
 	{"TowerCannon", "Tower cannon"},
 	{"AntiTankGun", "Anti-tank gun"},
 	{"SeekerLauncher", "Seeker launcher"},

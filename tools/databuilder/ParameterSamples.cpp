@@ -489,6 +489,23 @@ void AddAirBaseSamples(SParFile& file)
 	}
 }
 
+/**
+ * A weather control (building kind 24) per side, after every other table: it charges for 18,000 ticks and then calms
+ * the weather over a cell (or starts weather of its own there); raised for 600 in 160 ticks, on no power.
+ */
+void AddWeatherControlSamples(SParFile& file)
+{
+	for (const SSide& side : Sides)
+	{
+		const std::string p = side.prefix;
+		SParRecord control = MakeDefinition(p + "WeatherControl", eBuilding, 82, "Teleport");
+		SetActive(control, side, 1000, 30);
+		SetBuilding(control, 24, 0);
+		SetRaised(control, side, "Teleport", 600, 160);
+		AddTable(file, side.race, eKindBuilding).records.push_back(control);
+	}
+}
+
 namespace
 {
 /**
@@ -617,12 +634,13 @@ void AddHoverChassis(SParFile& file)
 /**
  * The wake of boats: a following effect (class 0x80401, a table of its own) whose particles are the flat "Kilwater"
  * quads that lie on the water (the effect itself shows as one, not as the default box of a missing model), and an
- * amphibious chassis per side (chassis kind 1: land and water, steps 35-36 for the water classes, unlocked with the
- * heavy chassis) that names it as its water effect (value 43), so that it leaves a wake from its stern points (42, 43)
- * while it drives on water. Values of the wake: 21-23 the particle models, 24-26 their lifetimes in ticks, 27 the
- * emission interval, 28-30 the phase durations, 31 the rise per tick, 32 the spacing in 1/256 cell.
+ * amphibious chassis per side (chassis kind 1: land and water, steps 35-36 for the water classes, offered from
+ * the start, as the hovercraft is: the armies that meet across a river take it) that names it as its water effect
+ * (value 43), so that it leaves a wake from its stern points (42, 43) while it drives on water. Values of the wake:
+ * 21-23 the particle models, 24-26 their lifetimes in ticks, 27 the emission interval, 28-30 the phase durations, 31
+ * the rise per tick, 32 the spacing in 1/256 cell.
  */
-void AddWakeAndAmphibians(SParFile& file, const std::map<std::string, u32>& research)
+void AddWakeAndAmphibians(SParFile& file)
 {
 	SParRecord wake = MakeDefinition("Wake", eFollowingEffect, 33, "Kilwater");
 	wake.Text(21, "Kilwater").Text(22, "Kilwater").Text(23, "Kilwater");
@@ -637,7 +655,6 @@ void AddWakeAndAmphibians(SParFile& file, const std::map<std::string, u32>& rese
 		amphibian.Number(38, 0x01 | 1 << 3).Number(27, GroundMount).Number(4, 450).Number(5, 160);
 		amphibian.Number(20, 1).Number(31, 8).Number(32, 10).Number(33, 12).Number(34, 14).Number(35, 8).Number(36, 8);
 		amphibian.Link(43, "Wake");
-		amphibian.numbers.push_back(research.at(p + "HeavyChassis"));
 		AddTable(file, side.race, eKindChassis).records.push_back(amphibian);
 	}
 }
@@ -938,9 +955,9 @@ SParFile BuildSampleParameters()
 	SParRecord smallExplosion = MakeDefinition("SmallExplosion", eExplosion, 23, "Explosion1");
 	smallExplosion.Link(8, "ExplosionSmoke").Number(21, 24).Number(22, 3);
 	explosion.records.push_back(smallExplosion);
-	// A lightning strikes where it is aimed at once (flight type 5), the stronger version harder; a meteor flies
-	// straight from the sky to its target (flight type 12) at half a cell a tick and bursts there, hurting what stands
-	// within two cells.
+	// A lightning strikes where it is aimed at once (flight type 5), the stronger version harder; a meteor falls from
+	// the sky towards its target in the direct flight (flight type 16: through whatever stands on its way) at half a
+	// cell a tick and bursts once it is lower above the ground than that, hurting what stands within two cells.
 	SParTable& lightning = AddTable(file, 0, eKindOther);
 	for (i32 version = 0; version < 2; ++version)
 	{
@@ -951,7 +968,7 @@ SParFile BuildSampleParameters()
 	}
 	SParTable& meteor = AddTable(file, 0, eKindOther);
 	SParRecord meteorMissile = MakeDefinition("MeteorMissile0", eMissile, 36, "Meteor");
-	meteorMissile.Number(21, 12).Number(27, 128).Number(29, 2).Number(30, 1).Number(31, 2).Number(33, 60);
+	meteorMissile.Number(21, 16).Number(27, 128).Number(29, 2).Number(30, 1).Number(31, 2).Number(33, 60);
 	meteorMissile.Link(10, "SmallExplosion").Link(34, "SmallExplosion");
 	meteor.records.push_back(meteorMissile);
 
@@ -1437,7 +1454,7 @@ SParFile BuildSampleParameters()
 	}
 	AddSideTechnology(file, research);
 	AddHoverChassis(file);
-	AddWakeAndAmphibians(file, research);
+	AddWakeAndAmphibians(file);
 	AddSoundPacks(file);
 	AddInterfaceModels(file);
 	AddSideSpecialBuildings(file, research);
@@ -1453,6 +1470,7 @@ SParFile BuildSampleParameters()
 	AddFiniteLauncherSamples(file);
 	AddTunnelEntranceSamples(file);
 	AddIonWeaponSamples(file);
+	AddWeatherControlSamples(file);
 	return file;
 }
 

@@ -22,9 +22,9 @@ constexpr int AttackAtOnceFeature = 0x10000000;
 /** Ticks between two of the computer players' pressed attacks (five minutes of game time). */
 constexpr int PressPeriod = 6000;
 /** The mark point of a level's weather area, and the ticks between two spells of weather there (counted in watches of
- * WatchPeriod ticks, each of which takes one tick more: 4,200 ticks). */
+ * WatchPeriod ticks, each of which takes one tick more: 3,150 ticks). */
 constexpr int WeatherPoint = 100;
-constexpr int WeatherPeriod = 4000;
+constexpr int WeatherPeriod = 3000;
 /** The spells of weather the game type sends in turn (see WeatherStep). */
 constexpr int WeatherKinds = 5;
 
@@ -89,7 +89,7 @@ enum : int
 	eVarHandles = 10,                      ///< 16 words: the players' handles at the start
 	eVarPress = eVarHandles + GamePlayers, ///< watches since the computer players last pressed an attack home
 	eVarWeather = eVarPress + 1,           ///< watches since the last spell of weather
-	eVarWeatherKind = eVarWeather + 1,     ///< the next spell: 0 rain, 1 snow, 2 a storm, 3 meteors, 4 wind
+	eVarWeatherKind = eVarWeather + 1,     ///< the next spell: 0 rain, 1 meteors, 2 wind, 3 snow, 4 a storm
 	eVarWords = eVarWeatherKind + 1,
 };
 
@@ -162,24 +162,26 @@ void StartState(CCodeText& code)
 }
 
 /**
- * The spells after the storm, at label "weatherMeteors" with the spell's cell in eVarX and eVarY: a short meteor rain
- * over the weather area (a minute at full strength, of the lightest fall), and then, the next time, a wind across the
- * level, from the west for two minutes. Both end at label "weatherNext".
+ * The spells that fall on the land's units, at label "weatherMeteors" with the spell's cell in eVarX and eVarY: a
+ * short meteor rain over the weather area (a minute at full strength, of the lightest fall), and then, the next time,
+ * a wind across the level, from the west for two minutes. Both end at label "weatherNext".
  */
 void MeteorAndWindSpells(CCodeText& code)
 {
-	code.Label("weatherMeteors").Op("0x307", "dword " + Var(eVarWeatherKind) + ", 3").Op("0x1105", "weatherWind");
+	code.Label("weatherMeteors").Op("0x307", "dword " + Var(eVarWeatherKind) + ", 1").Op("0x1105", "weatherWind");
 	// Radius 12 cells; 300 ticks rising, 1,200 full, 300 falling; strength 1, power row 1.
 	code.Host("MeteorRain", {Mission, Var(eVarX), Var(eVarY), "12", "300", "1200", "300", "1", "1"});
 	code.Op("0x1400", "weatherNext");
 	// 600 ticks rising, 2,400 full, 600 falling; strength 4 of 10; heading 64 (towards the east).
-	code.Label("weatherWind").Host("Wind", {Mission, "600", "2400", "600", "4", "64"});
+	code.Label("weatherWind").Op("0x307", "dword " + Var(eVarWeatherKind) + ", 2").Op("0x1105", "weatherSnow");
+	code.Host("Wind", {Mission, "600", "2400", "600", "4", "64"}).Op("0x1400", "weatherNext");
 }
 
 /**
  * Every WeatherPeriod ticks, on a level with a weather area (mark point WeatherPoint), a spell of weather over it, in
- * turn rain, snow, a storm, a meteor rain and a wind: half a minute rising, two minutes at full strength, half a minute
- * falling (shorter for the meteors).
+ * turn rain, a meteor rain, a wind, snow and a storm: half a minute rising, two minutes at full strength, half a
+ * minute falling (shorter for the meteors). The meteors and the wind come second and third: the turn of five spells
+ * is longer than most games, and the spells at its end would fall in few of them.
  */
 void WeatherStep(CCodeText& code)
 {
@@ -191,17 +193,16 @@ void WeatherStep(CCodeText& code)
 	code.Host("GetPointY", {Mission, std::to_string(WeatherPoint)}).Op("0x1600", Var(eVarY) + ", eax");
 	// Radius 24 cells; 600 ticks rising, 2,400 full, 600 falling; strength 6 of 10.
 	const std::vector<std::string> spell = {Mission, Var(eVarX), Var(eVarY), "24", "600", "2400", "600", "6"};
-	code.Op("0x307", "dword " + Var(eVarWeatherKind) + ", 0").Op("0x1105", "weatherSnow");
+	code.Op("0x307", "dword " + Var(eVarWeatherKind) + ", 0").Op("0x1105", "weatherMeteors");
 	code.Host("Rain", spell).Op("0x1400", "weatherNext");
-	code.Label("weatherSnow").Op("0x307", "dword " + Var(eVarWeatherKind) + ", 1").Op("0x1105", "weatherStorm");
+	MeteorAndWindSpells(code);
+	code.Label("weatherSnow").Op("0x307", "dword " + Var(eVarWeatherKind) + ", 3").Op("0x1105", "weatherStorm");
 	code.Host("Snow", spell).Op("0x1400", "weatherNext");
-	code.Label("weatherStorm").Op("0x307", "dword " + Var(eVarWeatherKind) + ", 2").Op("0x1105", "weatherMeteors");
 	// A storm's lightning: strength 3, power row 1.
 	std::vector<std::string> storm = spell;
 	storm.push_back("3");
 	storm.push_back("1");
-	code.Host("Storm", storm).Op("0x1400", "weatherNext");
-	MeteorAndWindSpells(code);
+	code.Label("weatherStorm").Host("Storm", storm);
 	code.Label("weatherNext").Op("0x300", "dword " + Var(eVarWeatherKind) + ", 1");
 	code.Op("0x307", "dword " + Var(eVarWeatherKind) + ", " + std::to_string(WeatherKinds)).Op("0x110C", "weatherDone");
 	code.Op("0x1600", "dword " + Var(eVarWeatherKind) + ", 0");
