@@ -348,12 +348,12 @@ void CBuilding::UpdateRefining()
 void CBuilding::StoreLoads(i32 count)
 {
 	const i32 amount = count * MoneyPerLoad;
+	// Stock is not money yet: the income statistics grow when refining pays it.
 	stock += amount;
 	if (!owner)
 	{
 		return;
 	}
-	owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
 	CheckTransportPickup();
 }
 

@@ -34,11 +34,8 @@ i32 CBuilding::LoadSize() const
 
 void CBuilding::AddResources(i32 amount)
 {
+	// Stock is not money yet: the income statistics grow when refining pays it.
 	stock += amount;
-	if (owner)
-	{
-		owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
-	}
 	CheckFullLoad();
 }
 
@@ -115,6 +112,9 @@ i32 CBuilding::GiveLoadToAircraft()
 	const i32 amount = TakeStoredLoad();
 	if (owner)
 	{
+		// The store's load leaves as money sent to the base: earned and spent at once, so that the money held stays
+		// the income less the spending.
+		owner->statistics.Add(CPlayerStatistics::eIncomeTotal, amount);
 		owner->statistics.Add(CPlayerStatistics::eSpentTotal, amount);
 		owner->statistics.Add(SentOffStatisticsSlot, amount);
 	}

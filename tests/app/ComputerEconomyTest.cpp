@@ -74,3 +74,27 @@ TEST_F(ComputerEconomyTest, ASideEdMineHasItsRefineryBesideIt)
 			<< "mine at " << mine->CellX() << "," << mine->CellY();
 	}
 }
+
+// The statistics' money did not add up: a load put in a mine's or a base's store counted as income and again when the
+// refinery paid it, and a load an aircraft took to the base counted as spent without being earned (a computer player
+// held 0 against 35,500 earned less 29,500 spent). Every 250 ticks of a skirmish, with refineries paying, loads flown
+// to the base and money sent back from the station, each player's income total less its spent total is the money it
+// holds (the start money counts as income).
+TEST_F(ComputerEconomyTest, EachPlayersIncomeLessSpendingIsTheMoneyItHolds)
+{
+	i32 sentToBase = 0;
+	for (i32 step = 0; step < 24; ++step)
+	{
+		PlayOn(250);
+		for (i32 p = 0; p < 2; ++p)
+		{
+			const CLevelPlayer* player = LevelPlayer(p);
+			const i32* words = player->statistics.words;
+			EXPECT_EQ(words[CPlayerStatistics::eIncomeTotal] - words[CPlayerStatistics::eSpentTotal], player->money)
+				<< "player " << p << " tick " << player->GetLevelMap()->tickCount;
+			sentToBase = std::max(sentToBase, words[14]);
+		}
+	}
+	EXPECT_GT(LevelPlayer(0)->statistics.words[CPlayerStatistics::eIncomeProduced], 0) << "refineries paid";
+	EXPECT_GT(sentToBase, 0) << "a load flown to the base";
+}

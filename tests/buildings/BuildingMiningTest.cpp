@@ -245,7 +245,7 @@ TEST_F(CBuildingMiningTest, StoresCollectLoadsAndHandOutAtMostALoadSize)
 	const i32 income = levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal];
 	Run(mine, 3);
 	EXPECT_EQ(mine->stock, 3 * 250) << "20 units: 8, 8 and the last 4 are three loads";
-	EXPECT_EQ(levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal] - income, 750);
+	EXPECT_EQ(levelPlayer->statistics.words[CPlayerStatistics::eIncomeTotal] - income, 0) << "stock is not money yet";
 	EXPECT_EQ(mine->workState, 2) << "nothing left around";
 	EXPECT_EQ(mine->switchedOn, 1) << "a mine with a base stays switched on";
 

@@ -92,7 +92,7 @@ TEST_F(CBuildingStoresTest, AFullLoadRaisesAContainerThatStandsReadyForTheAircra
 	EXPECT_EQ(station->cargo[0], nullptr);
 	station->AddResources(200);
 	EXPECT_EQ(station->stock, 300);
-	EXPECT_EQ(Statistic(CPlayerStatistics::eIncomeTotal) - income, 300);
+	EXPECT_EQ(Statistic(CPlayerStatistics::eIncomeTotal) - income, 0) << "stock is not money yet";
 	EXPECT_EQ(station->resourcesSent, 250) << "one load reserved";
 	ASSERT_NE(station->cargo[0], nullptr) << "a container for it";
 	CWorldObject* container = station->cargo[0];
@@ -197,6 +197,7 @@ TEST_F(CBuildingStoresTest, AnAircraftTakesALoadOrWhatIsLeftAndItCountsAsSentOff
 {
 	CBuilding* base = Base(11);
 	const i32 spent = Statistic(CPlayerStatistics::eSpentTotal);
+	const i32 earned = Statistic(CPlayerStatistics::eIncomeTotal);
 	const i32 sent = Statistic(14);
 	base->stock = 400;
 	EXPECT_EQ(base->GiveLoadToAircraft(), 250);
@@ -204,6 +205,7 @@ TEST_F(CBuildingStoresTest, AnAircraftTakesALoadOrWhatIsLeftAndItCountsAsSentOff
 	EXPECT_EQ(base->GiveLoadToAircraft(), 0);
 	EXPECT_EQ(base->stock, 0);
 	EXPECT_EQ(Statistic(CPlayerStatistics::eSpentTotal) - spent, 400);
+	EXPECT_EQ(Statistic(CPlayerStatistics::eIncomeTotal) - earned, 400) << "earned as it is spent";
 	EXPECT_EQ(Statistic(14) - sent, 400);
 }
 

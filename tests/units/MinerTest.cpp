@@ -434,7 +434,8 @@ TEST_F(CMinerTest, UnloadingHoldsTheDockSixtyTicksALoadThenBooksTheLoads)
 		EXPECT_EQ(miner->markHeld, 0u);
 		EXPECT_EQ(dock->refineBatches, c.refineBatches);
 		EXPECT_EQ(dock->stock, c.stock);
-		EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::eIncomeTotal] - income, c.stock);
+		EXPECT_EQ(levelPlayers[0]->statistics.words[CPlayerStatistics::eIncomeTotal] - income, 0)
+			<< "a load is income when a refinery pays it, not when it is stored";
 		miner->RemoveFromMap(0);
 	}
 }
