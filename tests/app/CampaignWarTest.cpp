@@ -36,9 +36,9 @@ TEST_F(CampaignWarTest, TheMissionsStartTheirWeatherAndTheConvoyMeetsMinesAndSup
 	EXPECT_EQ(totals["artefacts-taken"], 2) << report;
 }
 
-// No building was ever captured in a campaign. The raiders' first mission lays out the field with their tower in the
-// north-west disabled; the mission's repairer takes it over, and the mission is won only once the tower is the
-// player's and the raiders are destroyed.
+// No building was ever captured in a campaign. The field holds the raiders' tower in the north-west, disabled as the
+// level lays it out; in the first mission the mission's repairer takes it over, and the mission is won only once the
+// tower is the player's and the raiders are destroyed.
 TEST_F(CampaignWarTest, TheRaidersTowerIsTakenOverInTheirMission)
 {
 	SHeadlessRun run;
