@@ -8,6 +8,7 @@
 #include "game/LevelPlayer.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "scriptapi/MissionScript.h"
 #include "world/MapObject.h"
 
 #include <map>
@@ -37,8 +38,7 @@ TEST_F(CampaignWarTest, TheMissionsStartTheirWeatherAndTheConvoyMeetsMinesAndSup
 }
 
 // No building was ever captured in a campaign. The field holds the raiders' tower in the north-west, disabled as the
-// level lays it out; in the first mission the mission's repairer takes it over, and the mission is won only once the
-// tower is the player's and the raiders are destroyed.
+// level lays it out; in the first mission the mission's repairer takes it over, which meets the mission's second goal.
 TEST_F(CampaignWarTest, TheRaidersTowerIsTakenOverInTheirMission)
 {
 	SHeadlessRun run;
@@ -57,6 +57,11 @@ TEST_F(CampaignWarTest, TheRaidersTowerIsTakenOverInTheirMission)
 	}
 	EXPECT_EQ(towers, " 18 at (8, 6)") << "the side's buildings on the field";
 	EXPECT_EQ(CensusTotals(CensusReport())["captures"], 1);
+	CMissionScript* mission = GetSlotMissionScript(0);
+	ASSERT_NE(mission, nullptr);
+	ASSERT_NE(mission->Goal(1), nullptr);
+	EXPECT_EQ(mission->Goal(1)->state, 1) << "the goal of the capture is met";
+	EXPECT_EQ(mission->Goal(0)->state, 0) << "the raiders' tanks are still there";
 }
 
 // Nothing went into the tunnels in a campaign. While the crossing is held, the mission sends its last tank down the

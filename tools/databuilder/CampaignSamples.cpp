@@ -166,7 +166,7 @@ struct SMissionPlan
 	 * field's tunnel entrance (x < 0: none). */
 	SCell tunnel = {-1, -1};
 	/** A capture: the cell of the raiders' disabled tower (the field's) that the mission's repairer takes over, and
-	 * the repairer's cell (x < 0: none). The goal is met only once the player holds the tower too. */
+	 * the repairer's cell (x < 0: none): the mission's second goal, met once the player holds the tower. */
 	SCell captured = {-1, -1};
 	SCell repairer = {-1, -1};
 };
@@ -763,6 +763,8 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		Call(m.Code(), "AddMoney");
 		m.CreateUnit("", side.prefix + std::string("Repairer"), "RepairTool", "", plan.repairer, RepairerSlot,
 					 "CreateUnit (player, x, y, level 0, the chassis's script, repairer, repair tool)");
+		m.MissionCall("862", {"1", m.Texts().Label(stem + "CaptureGoal")});
+		m.MissionCall("EnableGoal", {"1", "1"});
 		m.Console(stem + "Capture");
 		const std::string skip = m.NewLabel();
 		m.SkipUnlessAlive(RepairerSlot, skip);
@@ -792,7 +794,11 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	m.Line("0x1104 lost");
 	if (plan.captured.x >= 0)
 	{
-		// The goal stays open until the tower is taken over: it is the player's only building of its kind.
+		// The second goal is met once the tower is taken over: it is the player's only building of its kind.
+		const std::string open = m.NewLabel();
+		m.MissionCall("GetGoalState", {"1"});
+		m.Line("0x307 eax, 0");
+		m.Line("0x1105 " + open);
 		m.FetchPlayer(player);
 		Push(m.Code(), std::to_string(FindSampleBuilding(CapturedBuilding).kind),
 			 "GetNumberOfBuildings (player, the tower's kind)");
@@ -800,7 +806,10 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		Push(m.Code(), "ecx");
 		Call(m.Code(), "GetNumberOfBuildings#1");
 		m.Line("0x307 eax, 1");
-		m.Line("0x110C goalOpen");
+		m.Line("0x110C " + open);
+		m.MissionCall("SetGoalState", {"1", "1"});
+		m.Console(stem + "Captured");
+		m.Label(open);
 	}
 	switch (plan.goal)
 	{
@@ -1259,9 +1268,8 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		 "fire at every enemy in range. The raiders left a machine-gun tower in the north-west, disabled: our repairer "
 		 "takes "
 		 "it over before it wakes.",
-		 "Destroy the raiders' tanks and take over their tower", "Commander, raiders are coming. Destroy their tanks.",
-		 "The raiders are destroyed and their tower is ours. Well done, commander.",
-		 "Our tanks are lost. We try again.", nullptr, nullptr},
+		 "Destroy the raiders' tanks", "Commander, raiders are coming. Destroy their tanks.",
+		 "The raiders are destroyed. Well done, commander.", "Our tanks are lost. We try again.", nullptr, nullptr},
 		{"Convoy", "The convoy",
 		 "Our convoy leaves the camp in the south-west for the outpost in the north-east corner of the field. A raider "
 		 "of {enemy} lies in wait on the way, and the raiders have mined the way out of the camp. Supplies wait on "
@@ -1367,8 +1375,11 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		{
 			if (plan.captured.x >= 0)
 			{
-				texts.emplace_back(std::string("translate") + plan.name + name + "Capture",
+				const std::string stem = std::string("translate") + plan.name + name;
+				texts.emplace_back(stem + "Capture",
 								   "The raiders' tower in the north-west stands disabled: our repairer takes it over.");
+				texts.emplace_back(stem + "CaptureGoal", "Take over the raiders' machine-gun tower");
+				texts.emplace_back(stem + "Captured", "The raiders' tower is ours.");
 			}
 		}
 		// The line of a scout sent into the tunnel.
