@@ -17,6 +17,7 @@
 #include "base/TranslationTable.h"
 #include "engine/model/Model.h"
 #include "engine/view/View.h"
+#include "game/Census.h"
 #include "game/Player.h"
 #include "gui/Font.h"
 #include "interface/Interface.h"
@@ -586,6 +587,8 @@ int RunHeadlessProgram(int count, const char* const* arguments)
 		{
 			std::printf("campaign %s tick %u mission %d state %016llx\n", options.campaign, end.tick, end.mission,
 						static_cast<unsigned long long>(end.state));
+			// What the war of its missions did, counted as for the long games.
+			WriteCensus(stdout);
 		}
 		else
 		{

@@ -335,7 +335,7 @@ TEST_F(FrontEndStartsTest, EverySidesCampaignAndTutorialPlaysWithThatSideAsThePl
 		{
 			EXPECT_EQ(player && player->localFlag, player == PlayerTable[game.player]);
 		}
-		EXPECT_EQ(CountUnits(game.player), tutorial ? 2 : 4) << "the mission gives the side its tanks";
+		EXPECT_EQ(CountUnits(game.player), tutorial ? 2 : 5) << "the mission gives the side its tanks (and a repairer)";
 		EXPECT_EQ(CountUnits(Raiders), tutorial ? 0 : 2);
 
 		CMissionScript* mission = GetSlotMissionScript(0);
@@ -737,7 +737,7 @@ TEST_F(FrontEndStartsTest, AMissionLostStartsAgain)
 	ASSERT_EQ(RunSideGame(names[2], 30), 1);
 	CMissionScript* mission = GetSlotMissionScript(0);
 	ASSERT_NE(mission, nullptr);
-	ASSERT_EQ(CountUnits(game.player), 4);
+	ASSERT_EQ(CountUnits(game.player), 5) << "four tanks and the repairer";
 	mission->AddRef();
 	const CLevelMap* field = LevelTable[0];
 	WorldSemaphore.acquire();
@@ -756,7 +756,7 @@ TEST_F(FrontEndStartsTest, AMissionLostStartsAgain)
 	EXPECT_EQ(Campaign.levelMissions[0], 0);
 	ASSERT_NE(GetSlotMissionScript(0), nullptr);
 	EXPECT_NE(GetSlotMissionScript(0), mission);
-	EXPECT_EQ(CountUnits(game.player), 4) << "with fresh tanks";
+	EXPECT_EQ(CountUnits(game.player), 5) << "with fresh tanks and a fresh repairer";
 	EXPECT_EQ(CountUnits(Raiders), 2);
 	TearDownSession();
 }

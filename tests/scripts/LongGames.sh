@@ -1,11 +1,11 @@
 # The long games: every skirmish map of the sample data set played by computer players alone to its end under the
-# long-game check (Sample, Highlands and Riverside with 2 players, Crossroads with 2, 3 and 4), each game twice, within 150,000
-# ticks. A game passes when it ends with a winner, the check finds nothing, and both runs print the same report and
-# state. Prints a line per game (map, players, the sides, the winner and its side, the tick) and exits 1 when a game
-# did not pass. Then, per side, the building kinds (definition names) that its tables offered in these games and that
-# it never raised in any of them. Then the census of the games (what each mechanic of the war did, per game and in
-# all), which fails the set when a mechanic never happened in any game. Hours under the sanitizers, minutes
-# optimised: not part of the test run.
+# long-game check (Sample, Highlands and Riverside with 2 players, Crossroads with 2, 3 and 4), each game twice, within
+# 150,000 ticks, and the sides' campaigns once each. A game passes when it ends with a winner, the check finds nothing,
+# and both runs print the same report and state. Prints a line per game (map, players, the sides, the winner and its
+# side, the tick) and exits 1 when a game did not pass. Then, per side, the building kinds (definition names) that its
+# tables offered in these games and that it never raised in any of them. Then the census of the games and campaigns
+# (what each mechanic of the war did, per game or campaign and in all), which fails the set when a mechanic never
+# happened in any of them. Hours under the sanitizers, minutes optimised: not part of the test run.
 # Usage: bash tests/scripts/LongGames.sh <source folder> <orvale> <databuilder> [parallel games, default 2]
 source "$(dirname "$0")/Common.sh"
 orvale=$(realpath "$2")
@@ -34,6 +34,13 @@ for game in "${games[@]}"; do
 			running=$((running - 1))
 		fi
 	done
+done
+wait
+# The sides' campaigns, played headless to their end beside the games: their census joins the set's (the transport
+# between the levels of a campaign, the capture and the tunnels of its missions happen in no skirmish).
+campaigns=(RIR ED LC)
+for side in "${campaigns[@]}"; do
+	"$orvale" --headless --campaign "$side\\Campaign$side" --ticks 4000 >"Campaign$side.out" 2>"Campaign$side.err" &
 done
 wait
 
@@ -65,21 +72,30 @@ for game in "${games[@]}"; do
 		"$result"
 done
 
-# The census of each game (its first run) and of the whole set: a line per mechanic, its count in each game and in
-# all of them (for the peak units, the largest); a mechanic that counts 0 over the whole set fails the set.
-printf '%-28s' census
+# The census of each game (its first run), of each campaign and of the whole set: a line per mechanic, its count in
+# each game and campaign and in all of them (for the peak units, the largest); a mechanic that counts 0 over the whole
+# set fails the set.
+columns=() labels=()
 for game in "${games[@]}"; do
 	set -- $game
-	printf ' %13s' "$1 $2"
+	columns+=("$1-$2-1.out")
+	labels+=("$1 $2")
+done
+for side in "${campaigns[@]}"; do
+	columns+=("Campaign$side.out")
+	labels+=("Campaign$side")
+done
+printf '%-28s' census
+for label in "${labels[@]}"; do
+	printf ' %13s' "$label"
 done
 printf ' %9s\n' total
 never=()
-for name in $(sed -n 's/^census \([a-z-]*\) .*/\1/p' ./*-1.out | awk '!seen[$0]++'); do
+for name in $(sed -n 's/^census \([a-z-]*\) .*/\1/p' "${columns[@]}" | awk '!seen[$0]++'); do
 	total=0
 	printf '%-28s' "$name"
-	for game in "${games[@]}"; do
-		set -- $game
-		count=$(sed -n "s/^census $name \([0-9]*\).*/\1/p" "$1-$2-1.out")
+	for column in "${columns[@]}"; do
+		count=$(sed -n "s/^census $name \([0-9]*\).*/\1/p" "$column")
 		printf ' %13s' "${count:--}"
 		if [[ "$name" == peak-units ]]; then
 			((${count:-0} <= total)) || total=${count:-0}

@@ -7,6 +7,7 @@
 #include "databuilder/ParameterFile.h"
 #include "databuilder/SampleData.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -83,6 +84,15 @@ struct SCell
 	i32 y;
 };
 
+/** The field's tunnel entrance (on the surface and on the tunnel level below) and the far end of the tunnel section
+ * that it leads down to, six cells east. */
+constexpr SCell TunnelEntrance = {40, 40};
+constexpr SCell TunnelEnd = {46, 40};
+/** The raiders' machine-gun tower in the north-west of the field (of the table every side's players may own), disabled
+ * when the field is laid out. */
+constexpr SCell RaiderTower = {8, 6};
+constexpr const char* CapturedBuilding = "MachineGunTower";
+
 /** What a mission tells the player on the way, each in a console line of its own (a plan's bits). */
 enum EReport : u32
 {
@@ -152,6 +162,13 @@ struct SMissionPlan
 	std::vector<std::pair<const char*, SCell>> artefacts = {};
 	/** What the mission tells the player on the way (EReport bits). */
 	u32 reports = 0;
+	/** The cell on the tunnel level (level 1) that the plan's last tank is sent to at the start, down through the
+	 * field's tunnel entrance (x < 0: none). */
+	SCell tunnel = {-1, -1};
+	/** A capture: the cell of the raiders' disabled tower (the field's) that the mission's repairer takes over, and
+	 * the repairer's cell (x < 0: none): the mission's second goal, met once the player holds the tower. */
+	SCell captured = {-1, -1};
+	SCell repairer = {-1, -1};
 };
 
 /** The missions of a side's campaign: beat the raiders, bring the convoy through, raise a power plant at the outpost,
@@ -174,7 +191,11 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		 {-1, -1},
 		 {},
 		 {},
-		 ReportRaidersLeft},
+		 ReportRaidersLeft,
+		 {-1, -1},
+		 // The raiders left a machine-gun tower north-west of the hills, disabled: the camp's repairer takes it over.
+		 RaiderTower,
+		 {RaiderTower.x, RaiderTower.y + 6}},
 		{"Convoy",
 		 EGoal::Reach,
 		 {{8, 56}, {11, 56}, {14, 56}},
@@ -236,7 +257,11 @@ const std::vector<SMissionPlan>& CampaignPlans()
 		   0,
 		   "Meteors",
 		   "Meteors fall on the raiders' way in from the north-east!"},
-		  {SMissionWeather::Wind, 400, {-1, -1}, 0, 192, "Wind", "A wind blows from the east."}}},
+		  {SMissionWeather::Wind, 400, {-1, -1}, 0, 192, "Wind", "A wind blows from the east."}},
+		 {},
+		 0,
+		 // A scout goes down through the entrance south-east of the crossing and along the tunnel east of it.
+		 TunnelEnd},
 	};
 	return plans;
 }
@@ -287,7 +312,8 @@ const std::vector<SMissionPlan>& TutorialPlans()
  * the mission's handle is the word 12 bytes before it. Variables (words): 0 state, 1 a player handle of the moment,
  * 2 and 3 the level's left and top cell, 4..7 the player's units, 8..11 the raiders, 12 the demonstration done,
  * 13 the second wave landed, 14 the player's builder, 15 the weather areas started, 16 the count or the hit points
- * last reported, 17 the distance from the player's units to the place at the start, 18 the halfway line shown.
+ * last reported, 17 the distance from the player's units to the place at the start, 18 the halfway line shown,
+ * 19 the player's repairer, 20 the scout sent on along the tunnel.
  */
 class CMissionCode
 {
@@ -367,12 +393,13 @@ public:
 		Line("0x300 eax, " + std::to_string(cell.x));
 		Push(m_code, "eax");
 	}
-	/** CommandMove (unit of word @p slot, @p cell, level 0); nothing for a unit that is gone. */
-	void MoveUnit(i32 slot, SCell cell)
+	/** CommandMove (unit of word @p slot, @p cell, @p level: 0 the surface, 1 the tunnels); nothing for a unit that is
+	 * gone. */
+	void MoveUnit(i32 slot, SCell cell, i32 level = 0)
 	{
 		const std::string skip = NewLabel();
 		SkipUnlessAlive(slot, skip);
-		Push(m_code, "0", "CommandMove (unit, x, y, level 0)");
+		Push(m_code, std::to_string(level), "CommandMove (unit, x, y, level)");
 		PushCell(cell);
 		Line("0x1600 ecx, [esi+" + std::to_string(4 * slot) + "]");
 		Push(m_code, "ecx");
@@ -449,8 +476,12 @@ constexpr i32 BuilderSlot = 14;
 constexpr i32 ReportedWord = 16;
 constexpr i32 StartDistanceWord = 17;
 constexpr i32 HalfwayWord = 18;
+constexpr i32 RepairerSlot = 19;
+constexpr i32 ScoutOnWord = 20;
 /** The words of a mission script's variable block. */
-constexpr i32 MissionScriptWords = 19;
+constexpr i32 MissionScriptWords = 21;
+/** The mission time at which the scout, down at the foot of the tunnel entrance, is sent on along the tunnel. */
+constexpr i32 ScoutOnTime = 300;
 
 /** A building of the sample parameter data: its record id and building kind (value 31). */
 struct SSideBuilding
@@ -721,6 +752,38 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 			m.MoveUnit(UnitSlot + static_cast<i32>(i), {plan.place.x - 1 + static_cast<i32>(i % 3), plan.place.y});
 		}
 	}
+	if (plan.captured.x >= 0)
+	{
+		// The repairer (the chassis's own script, the repair tool), sent at once to take the tower over, and the money
+		// its work costs.
+		m.FetchPlayer(player);
+		Push(m.Code(), "1000", "AddMoney (player, 1000)");
+		m.Line("0x1600 ecx, [esi+4]");
+		Push(m.Code(), "ecx");
+		Call(m.Code(), "AddMoney");
+		m.CreateUnit("", side.prefix + std::string("Repairer"), "RepairTool", "", plan.repairer, RepairerSlot,
+					 "CreateUnit (player, x, y, level 0, the chassis's script, repairer, repair tool)");
+		m.MissionCall("862", {"1", m.Texts().Label(stem + "CaptureGoal")});
+		m.MissionCall("EnableGoal", {"1", "1"});
+		m.Console(stem + "Capture");
+		const std::string skip = m.NewLabel();
+		m.SkipUnlessAlive(RepairerSlot, skip);
+		m.PushCell(plan.captured);
+		m.PushMission();
+		Call(m.Code(), "GetUnit#1");
+		m.Line("0x307 eax, 0");
+		m.Line("0x1104 " + skip);
+		Push(m.Code(), "eax", "CommandConvert (repairer, the tower)");
+		m.Line("0x1600 ecx, " + WordAt(RepairerSlot));
+		Push(m.Code(), "ecx");
+		Call(m.Code(), "CommandConvert");
+		m.Label(skip);
+	}
+	if (plan.tunnel.x >= 0 && !plan.units.empty())
+	{
+		m.Console(stem + "Tunnel");
+		m.MoveUnit(UnitSlot + static_cast<i32>(std::min<size_t>(plan.units.size(), MaxSlotUnits)) - 1, plan.tunnel, 1);
+	}
 	StartReports(m, plan, stem, player);
 	m.Line("0x1600 dword [esi], 1           ; next state: watch");
 	m.Sleep(10);
@@ -729,6 +792,25 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	m.CountUnits(player);
 	m.Line("0x307 eax, 0");
 	m.Line("0x1104 lost");
+	if (plan.captured.x >= 0)
+	{
+		// The second goal is met once the tower is taken over: it is the player's only building of its kind.
+		const std::string open = m.NewLabel();
+		m.MissionCall("GetGoalState", {"1"});
+		m.Line("0x307 eax, 0");
+		m.Line("0x1105 " + open);
+		m.FetchPlayer(player);
+		Push(m.Code(), std::to_string(FindSampleBuilding(CapturedBuilding).kind),
+			 "GetNumberOfBuildings (player, the tower's kind)");
+		m.Line("0x1600 ecx, [esi+4]");
+		Push(m.Code(), "ecx");
+		Call(m.Code(), "GetNumberOfBuildings#1");
+		m.Line("0x307 eax, 1");
+		m.Line("0x110C " + open);
+		m.MissionCall("SetGoalState", {"1", "1"});
+		m.Console(stem + "Captured");
+		m.Label(open);
+	}
 	switch (plan.goal)
 	{
 	case EGoal::Destroy:
@@ -816,6 +898,20 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 		}
 		m.Label(later);
 	}
+	if (plan.tunnel.x >= 0 && !plan.units.empty())
+	{
+		// A unit that comes down through an entrance stops at its foot: once, the scout is sent on to the tunnel's end.
+		const std::string later = m.NewLabel();
+		m.Line("0x1600 ecx, " + WordAt(ScoutOnWord));
+		m.Line("0x307 ecx, 0");
+		m.Line("0x1105 " + later);
+		m.MissionCall("GetMissionTime", {});
+		m.Line("0x307 eax, " + std::to_string(ScoutOnTime));
+		m.Line("0x110C " + later);
+		m.Line("0x1600 dword " + WordAt(ScoutOnWord) + ", 1");
+		m.MoveUnit(UnitSlot + static_cast<i32>(std::min<size_t>(plan.units.size(), MaxSlotUnits)) - 1, plan.tunnel, 1);
+		m.Label(later);
+	}
 	if (plan.demonstration > 0)
 	{
 		m.Line("0x1600 ecx, [esi+48]");
@@ -864,7 +960,8 @@ std::string MissionScript(i32 sideIndex, const SMissionPlan& plan)
 	// The saved game keeps the state, the words and the units the script holds (slots 4 to 11 and the builder's).
 	const auto unitWord = [](int word)
 	{
-		const bool unit = (word >= UnitSlot && word < RaiderSlot + MaxSlotUnits) || word == BuilderSlot;
+		const bool unit =
+			(word >= UnitSlot && word < RaiderSlot + MaxSlotUnits) || word == BuilderSlot || word == RepairerSlot;
 		return unit ? "ScriptStreamCountedRef" : nullptr;
 	};
 	return std::string("name \"") + plan.name + " " + side.name + "\"\nkind 14\nvariables " +
@@ -1013,6 +1110,32 @@ GUID SideScriptGuid(u8 entry)
 	return guid;
 }
 
+/** The field's tunnel: a section on level 1 from under the entrance six cells east, rock closed to tunnels
+ * round it, and the entrance standing on both levels. */
+void AddFieldTunnel(SLevelSample& level)
+{
+	const auto fill = [&level](i32 x0, i32 y0, i32 x1, i32 y1, u8 value)
+	{
+		for (i32 y = y0; y < y1; ++y)
+		{
+			for (i32 x = x0; x < x1; ++x)
+			{
+				level.tunnels[static_cast<size_t>(y * level.width + x)] = value;
+			}
+		}
+	};
+	constexpr i32 Reach = 2;
+	fill(TunnelEntrance.x - Reach - 1, TunnelEntrance.y - Reach - 1, TunnelEnd.x + Reach + 2, TunnelEnd.y + Reach + 2,
+		 65);
+	fill(TunnelEntrance.x - Reach, TunnelEntrance.y - Reach, TunnelEnd.x + Reach + 1, TunnelEnd.y + Reach + 1, 5);
+	for (i32 layer = 0; layer < 2; ++layer)
+	{
+		level.objectLines.push_back(std::to_string(TunnelEntrance.x) + ", " + std::to_string(TunnelEntrance.y) + ", " +
+									std::to_string(layer) + ", 0, " + std::to_string(RaiderPlayer) +
+									", 100, 0, 0, -1, -1, -1, -1, -1 SampleTunnelEntrance");
+	}
+}
+
 /** The field: 64 x 64 cells of summer ground with two hills away from the ways the missions use. */
 SLevelSample CampaignField()
 {
@@ -1026,6 +1149,10 @@ SLevelSample CampaignField()
 		"11, 52, 0, 0, 3, 100, 0, 0, -1 SampleMine",
 		"14, 51, 0, 0, 3, 100, 0, 0, -1 SampleMine",
 	};
+	AddFieldTunnel(level);
+	// The raiders' tower, disabled (the line's disabled counter full): a repairer may take it over until it wakes.
+	level.objectLines.push_back(std::to_string(RaiderTower.x) + ", " + std::to_string(RaiderTower.y) + ", 0, 0, " +
+								std::to_string(RaiderPlayer) + ", 100, 0, 100, -1 " + CapturedBuilding);
 	return level;
 }
 
@@ -1138,7 +1265,9 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 		{"Raiders", "Raiders",
 		 "Raiders of {enemy} have landed north-east of our camp and drive on it. Your four tanks stand ready by the "
 		 "camp: select them (left mouse button, or drag a frame around them) and meet the raiders. Tanks that stand "
-		 "fire at every enemy in range.",
+		 "fire at every enemy in range. The raiders left a machine-gun tower in the north-west, disabled: our repairer "
+		 "takes "
+		 "it over before it wakes.",
 		 "Destroy the raiders' tanks", "Commander, raiders are coming. Destroy their tanks.",
 		 "The raiders are destroyed. Well done, commander.", "Our tanks are lost. We try again.", nullptr, nullptr},
 		{"Convoy", "The convoy",
@@ -1239,6 +1368,28 @@ std::vector<std::pair<std::string, std::string>> SideCampaignTexts()
 						texts.emplace_back(std::string("translate") + plan.name + name + report.suffix, report.line);
 					}
 				}
+			}
+		}
+		// The line of the repairer sent to the raiders' tower.
+		for (const SMissionPlan& plan : CampaignPlans())
+		{
+			if (plan.captured.x >= 0)
+			{
+				const std::string stem = std::string("translate") + plan.name + name;
+				texts.emplace_back(stem + "Capture",
+								   "The raiders' tower in the north-west stands disabled: our repairer takes it over.");
+				texts.emplace_back(stem + "CaptureGoal", "Take over the raiders' machine-gun tower");
+				texts.emplace_back(stem + "Captured", "The raiders' tower is ours.");
+			}
+		}
+		// The line of a scout sent into the tunnel.
+		for (const SMissionPlan& plan : CampaignPlans())
+		{
+			if (plan.tunnel.x >= 0)
+			{
+				texts.emplace_back(std::string("translate") + plan.name + name + "Tunnel",
+								   "A scout takes the tunnel entrance south-east of the crossing down to the tunnel "
+								   "east of it.");
 			}
 		}
 		// The lines of the weather the missions start.
