@@ -140,6 +140,13 @@ void CreateProducedUnit(CBuilding& factory, const CUnitDesign& design)
 		factory.workState = eNextItem;
 		return;
 	}
+	// The new unit counts against the limit by itself once it joins its owner's units, as every unit does until it is
+	// removed: the factory's reservation ends here, or each unit made would hold its price in the limit for ever and
+	// a long game's factories would stop at a limit its living units are far from.
+	if (owner && factory.limitReserved && reserved > 0)
+	{
+		owner->ReleaseUnitsLimit(reserved);
+	}
 	// The held object takes over the creation's reference (a previous one is released).
 	factory.heldObject.Reset(created);
 	if (IsOfClass(created, eClassActive))

@@ -266,8 +266,11 @@ TEST_F(CFactoryProductionTest, AFullUnitsLimitHoldsProductionWithoutPaying)
 	EXPECT_EQ(player->GetMilitaryUnitsLeft(), 20);
 	EXPECT_EQ(factory->amountPaid, 41);
 	(void)RunWhile(factory, 1);
-	EXPECT_EQ(factory->reservedLimitCost, 0) << "the made unit carries the reservation";
-	EXPECT_EQ(player->GetMilitaryUnitsLeft(), 20);
+	ASSERT_NE(Held(factory), nullptr);
+	EXPECT_EQ(factory->reservedLimitCost, 0);
+	EXPECT_EQ(player->GetMilitaryUnitsLeft(), 100)
+		<< "the reservation ends with the unit made: the unit counts its own price once it joins its owner's units "
+		   "(the probe's placement joins none), and a removed unit gives back only that price";
 }
 
 TEST_F(CFactoryProductionTest, TheDoorOpensFrameByFrameThenTheUnitIsSentOutAndTheDoorCloses)
