@@ -2,6 +2,7 @@
 // to the foot of the enemy's, and once the region graph links the two, fighting units go down through its entrance,
 // along the tunnel and up through the enemy's entrance to the enemy's start.
 #include "ai/PlayerAI.h"
+#include "ai/ProductionPlanner.h"
 #include "buildings/Building.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
@@ -127,8 +128,9 @@ void CPlayerAI::TunnelStep()
 		return;
 	}
 	// A few idle fighting units near the entrance go down, every RaidPeriod steps, to an open cell of the tunnel just
-	// short of the enemy's entrance foot.
-	if (static_cast<u32>(map->tickCount) / 200 % RaidPeriod != 0)
+	// short of the enemy's entrance foot; not while the army crosses the water: its platoons of amphibians plan one
+	// way for all their members, and land units taken from near them into the tunnels left them stranded on the bank.
+	if (static_cast<u32>(map->tickCount) / 200 % RaidPeriod != 0 || (GetPlanner() && GetPlanner()->WaterCrossing))
 	{
 		return;
 	}
