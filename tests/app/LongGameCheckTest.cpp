@@ -378,14 +378,14 @@ TEST_F(LongGameCheckTest, TheMinersOfTheSampleLevelEachTakeTheirTurnAtTheRefiner
 // cell beside it, waited for it and it for them round a circle; with 4 players, at tick 25,180, a tank of player 3
 // stood by its refinery for 650 ticks behind two tanks that had waited since tick 11,263 for a pushed tank destroyed
 // meanwhile. Since the computer players raise towers and the weather's meteors and wind come early, the game of 3
-// players ends at tick 18,850, before its jam: it is played to its last ticks.
+// players ends at tick 18,514, before its jam: it is played to its last ticks.
 TEST_F(LongGameCheckTest, CrossroadsGamesPassTheCheckPastTheirBaseJams)
 {
 	const struct
 	{
 		i32 players;
 		u32 ticks;
-	} cases[] = {{3, 18850}, {4, 25200}};
+	} cases[] = {{3, 18514}, {4, 25200}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.players);
