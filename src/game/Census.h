@@ -13,8 +13,8 @@
 /** The events the census counts. The index that `Census` takes says of which kind or whose each one was. */
 enum class ECensus : u8
 {
-	/// a projectile launched, or one turned to a free fall or a shock wave (flights that no weapon launches); index:
-	/// its flight step (CMissile::EFlightStep, CensusFlightNames)
+	/// a projectile launched (counted when it is aimed, by the flight it takes), or one turned to a free fall or a
+	/// shock wave (flights that no weapon launches); index: its flight step (CMissile::EFlightStep, CensusFlightNames)
 	eProjectile,
 	eAntiAirHit,     ///< a projectile that hit a flying object
 	eBeamShot,       ///< a beam shot (a laser, electric or delayed-hit flight) launched

@@ -257,7 +257,6 @@ void CMissile::Launch(i32 extraDamage, i32 extraRange, CWorldObject* newShooter,
 	slotCode = newSlotCode;
 	damage = Word(eWordDamage) + extraDamage;
 	range = Word(eWordRange) + extraRange;
-	Census(ECensus::eProjectile, step);
 	if (flightType == 6 || flightType == 9 || flightType == 10)
 	{
 		range += range / 2;
@@ -298,10 +297,27 @@ void CMissile::Launch(i32 extraDamage, i32 extraRange, CWorldObject* newShooter,
 
 void CMissile::SetTargetObject(CWorldObject* object, u8 index)
 {
-	if (!object)
+	if (object)
 	{
-		return;
+		AimAtObject(object, index);
 	}
+	CountFlight();
+}
+
+void CMissile::SetTargetPoint(const CPosition& point)
+{
+	AimAtPoint(point);
+	CountFlight();
+}
+
+void CMissile::CountFlight() const
+{
+	// Aiming decides the flight: a guided shot given a point instead of an object flies to the point.
+	Census(ECensus::eProjectile, step);
+}
+
+void CMissile::AimAtObject(CWorldObject* object, u8 index)
+{
 	targetPointIndex = index;
 	CPosition point;
 	object->GetTargetPoint(index, point);
@@ -317,7 +333,7 @@ void CMissile::SetTargetObject(CWorldObject* object, u8 index)
 	case 6:
 		if (flightVariant == 1)
 		{
-			SetTargetPoint(point);
+			AimAtPoint(point);
 			Hold(target, object);
 			break;
 		}
@@ -332,7 +348,7 @@ void CMissile::SetTargetObject(CWorldObject* object, u8 index)
 		StartGuided();
 		break;
 	default:
-		SetTargetPoint(point);
+		AimAtPoint(point);
 		Hold(target, object);
 		break;
 	}
@@ -342,7 +358,7 @@ void CMissile::SetTargetObject(CWorldObject* object, u8 index)
 	}
 }
 
-void CMissile::SetTargetPoint(const CPosition& point)
+void CMissile::AimAtPoint(const CPosition& point)
 {
 	targetPoint = point;
 	target.Reset();

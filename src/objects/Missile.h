@@ -141,9 +141,15 @@ public:
 	 * else four thirds of range / speed, 1 tick at speed 0).
 	 */
 	void Launch(i32 extraDamage, i32 extraRange, CWorldObject* shooter, u8 slotCode, u8 salvoIndex);
-	/** Aims at @p object's target point @p index and starts the flight; types 4 and 5 hit at once. */
+	/**
+	 * Aims at @p object's target point @p index and starts the flight; types 4 and 5 hit at once. The census counts
+	 * the flight the shot takes (a guided shot of variant 1 flies to the point).
+	 */
 	virtual void SetTargetObject(CWorldObject* object, u8 index);
-	/** Aims at @p point, drops any target object and starts the flight; types 4 and 5 hit the point at once. */
+	/**
+	 * Aims at @p point, drops any target object and starts the flight; types 4 and 5 hit the point at once. The census
+	 * counts the flight the shot takes (a guided shot flies to the point).
+	 */
 	virtual void SetTargetPoint(const CPosition& point);
 	/** Stores target (counted), point and index; flight state 2 with @p offset, else 1. Starts nothing. */
 	void SetTarget(CWorldObject* object, const CPosition& point, u8 index, i32 offset);
@@ -296,6 +302,11 @@ private:
 	/** The mine standing in the cell of @p point is revealed to this missile's players and hit. */
 	void HitMineAt(const CPosition& point);
 	void FallFromGuidedFlight();
+	/** The aiming of SetTargetObject and SetTargetPoint, which count the flight once it is chosen. */
+	void AimAtObject(CWorldObject* object, u8 index);
+	void AimAtPoint(const CPosition& point);
+	/** Counts the flight step the missile takes now in the census. */
+	void CountFlight() const;
 	/** The position from the fixed-point x, y, z. */
 	CPosition StepPosition() const;
 	/** Copies the position into x, y, z (x 256). */

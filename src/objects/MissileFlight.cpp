@@ -420,7 +420,7 @@ void CMissile::FallFromGuidedFlight()
 	flightType = 17;
 	ChooseFlightStep();
 	// The census counts the flights a game's projectiles take: a free fall starts only here, from a guided flight.
-	Census(ECensus::eProjectile, step);
+	CountFlight();
 	const u8 h = AngleByte(headingFixed);
 	vx = Nearest(SinTable[h] * horizontalSpeed);
 	vy = -Nearest(CosTable[h] * horizontalSpeed);

@@ -180,7 +180,7 @@ void CMissile::StartShockWave(const CPosition& point)
 	flightType = 18;
 	ChooseFlightStep();
 	// A shock wave starts only here, from an impact: the census counts it as a flight of its own.
-	Census(ECensus::eProjectile, step);
+	CountFlight();
 	SpawnImpactExplosion(nullptr, point, 0);
 	// The wave can no longer be hit or targeted.
 	position.z = 1;

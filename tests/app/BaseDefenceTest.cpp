@@ -11,6 +11,7 @@
 #include "buildings/Building.h"
 #include "game/Player.h"
 #include "level/LevelMap.h"
+#include "objects/SpecialEquipment.h"
 #include "units/MovingUnit.h"
 #include "world/LiveObject.h"
 #include "world/ObjectCreation.h"
@@ -189,21 +190,48 @@ TEST_F(BaseDefenceTest, AComputerPlayersBallisticControlFiresALoadedSiloAtAnEnem
 }
 
 // From tick 2,000 on a computer player researches the radar (its radar dish's project; the jammer comes with
-// aviation) and builds a unit that carries a radar dish or a jammer for a platoon of its army that has none: the
-// census counts a turn of the dish that showed its friends an object around it or jammed an enemy's.
+// aviation) and builds a unit that carries a radar dish or a jammer for a platoon of its army that has none. The census
+// counts a turn of the dish only when it showed its friends an object around it or jammed an enemy's: an enemy tank
+// that drives up to the unit is reached on the dish's next turns.
 TEST_F(BaseDefenceTest, AComputerPlayerFieldsAUnitWhoseRadarOrJammerWorks)
 {
-	long long uses = 0;
+	CMovingUnit* equipped = nullptr;
 	PlayRichUntil(30000,
 				  [&](u32 tick)
 				  {
-					  if (tick % 100)
+					  for (i32 i = 0; tick % 100 == 0 && !equipped; ++i)
 					  {
-						  return false;
+						  CWorldObject* object = NextLiveObject(*LevelPlayer(0)->GetUnitList(), i);
+						  if (!object)
+						  {
+							  break;
+						  }
+						  CMovingUnit* unit = dynamic_cast<CMovingUnit*>(object);
+						  equipped =
+							  unit && unit->HasSpecialCapability(CSpecialEquipment::eRadar | CSpecialEquipment::eJammer)
+								  ? unit
+								  : nullptr;
 					  }
-					  const auto totals = CensusTotals(CensusReport());
-					  uses = totals.at("jammer-uses") + totals.at("radar-uses");
-					  return uses > 0;
+					  return equipped != nullptr;
 				  });
-	EXPECT_GT(uses, 0) << "by tick " << LevelPlayer(0)->GetLevelMap()->tickCount;
+	ASSERT_NE(equipped, nullptr) << "no radar or jammer by tick " << LevelPlayer(0)->GetLevelMap()->tickCount;
+
+	PlayerAIOf(LevelPlayer(1))->SetFeatures(0x100000, 0);
+	CMovingUnit* tank = PlaceTank(1, Side(1) + "Tank1", equipped->CellX() + 2, equipped->CellY());
+	ASSERT_NE(tank, nullptr);
+	auto uses = []
+	{
+		const auto totals = CensusTotals(CensusReport());
+		return totals.at("jammer-uses") + totals.at("radar-uses");
+	};
+	const long long before = uses();
+	PlayRichUntil(100, [&](u32) { return uses() > before; });
+	EXPECT_GT(uses(), before) << "by tick " << LevelPlayer(0)->GetLevelMap()->tickCount;
+	WorldSemaphore.acquire();
+	if (IsLiveObject(tank))
+	{
+		tank->Kill(0, 0);
+	}
+	tank->Release();
+	WorldSemaphore.release();
 }

@@ -199,12 +199,19 @@ TEST_F(ShippedSkirmishTest, EachSideIsOfferedItsBallisticControlSiloAndLaserWall
 
 // A factory's new aircraft that waited on its way out for a unit to make room drove out marked as pushed, for good: no
 // unit could push it any more, and its cell kept the mark of a cell being entered, which the game loaded from a save
-// (marking cells from where units stand) did not have, so that the two went on differently. On Sample with 2 players
-// the gunships stand on the ground between their flights: each one met so, every 500 ticks of the game's first 25,000,
-// stands unpushed on a cell marked as standing.
+// (marking cells from where units stand) did not have, so that the two went on differently. On Sample with 2 players,
+// given aviation at tick 5,000 (their research queues reach it later than the game lasts), the gunships stand on the
+// ground between their flights: each one met so, every 500 ticks of the following 20,000, stands unpushed on a cell
+// marked as standing.
 TEST_F(ShippedSkirmishTest, AnAircraftLetOutOfItsFactoryAfterAWaitStandsAsAnyUnit)
 {
 	ASSERT_NO_FATAL_FAILURE(Play("Sample", 2, 5000));
+	for (i32 n = 0; n < 2; ++n)
+	{
+		const i32 aviation = FindEntryByName((Side(n) + "Aviation").c_str());
+		ASSERT_GE(aviation, 0) << Side(n);
+		PlayerTable[n]->AddResearch(aviation);
+	}
 	i32 aircraft = 0;
 	for (i32 stretch = 0; stretch < 40; ++stretch)
 	{
