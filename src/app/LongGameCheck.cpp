@@ -370,6 +370,11 @@ void CLongGameCheck::WatchUnits(std::FILE* out, const CPlayer* player)
 	CLazyList* units = *player->GetLevelPlayer(0)->GetUnitList();
 	for (i32 i = 0; CWorldObject* unit = NextLiveObject(units, i); ++i)
 	{
+		// A destroyed unit stays on the list while something still holds it; it neither mines nor moves any more.
+		if (!IsLiveObject(unit))
+		{
+			continue;
+		}
 		if (IsOfClass(unit, eClassMiner))
 		{
 			WatchMiner(out, player, static_cast<CMiner*>(unit));
