@@ -114,12 +114,12 @@ CWorldObject* CPlayerAI::FindRepairWork(CWorldObject* repairer, u16& kind)
 {
 	CWorldObject* best = nullptr;
 	i32 bestDistance = RepairReach + 1;
-	const auto consider = [&](CLazyList* list, u16 order, bool fightersOnly)
+	const auto consider = [&](CLazyList* list, u16 order)
 	{
 		for (i32 i = 0; CWorldObject* object = NextLiveObject(list, i); ++i)
 		{
 			const i32 distance = CellDistance(repairer, object);
-			if (distance >= bestDistance || (fightersOnly && !IsFighter(object)))
+			if (distance >= bestDistance)
 			{
 				continue;
 			}
@@ -134,14 +134,12 @@ CWorldObject* CPlayerAI::FindRepairWork(CWorldObject* repairer, u16& kind)
 			}
 		}
 	};
-	consider(*LevelPlayer->GetUnitList(), CommandRepair, false);
-	consider(LevelPlayer->GetBuildingList(), CommandRepair, false);
+	consider(*LevelPlayer->GetUnitList(), CommandRepair);
+	consider(LevelPlayer->GetBuildingList(), CommandRepair);
 	if (CLevelPlayer* enemy = GetEnemyLevelPlayer())
 	{
-		consider(enemy->GetBuildingList(), CommandConvert, false);
-		// Of the enemy's units only fighting ones: a service vehicle taken over stands idle where it was caught (a
-		// miner on a refinery's unloading point blocked it for good).
-		consider(*enemy->GetUnitList(), CommandConvert, true);
+		consider(enemy->GetBuildingList(), CommandConvert);
+		consider(*enemy->GetUnitList(), CommandConvert);
 	}
 	return best;
 }
