@@ -370,9 +370,8 @@ void CLongGameCheck::WatchUnits(std::FILE* out, const CPlayer* player)
 	CLazyList* units = *player->GetLevelPlayer(0)->GetUnitList();
 	for (i32 i = 0; CWorldObject* unit = NextLiveObject(units, i); ++i)
 	{
-		// A destroyed unit stays on the list while something still holds it, and a unit whose electronics are
-		// knocked out stands still: neither mines nor moves until it recovers (its watch then starts afresh).
-		if (!IsLiveObject(unit) || (unit->flags & CWorldObject::eFlagDisabled))
+		// A destroyed unit stays on the list while something still holds it; it neither mines nor moves any more.
+		if (!IsLiveObject(unit))
 		{
 			continue;
 		}

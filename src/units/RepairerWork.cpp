@@ -446,19 +446,7 @@ void CRepairer::StepConvert()
 		}
 		else
 		{
-			// A captured unit leaves the old owner's unit list (a loss there) for the new owner's (a gain): left on
-			// the old list it would count as the old owner's for as long as it lasted, and beyond.
-			CLevelPlayer* old = object->owner ? object->owner->AsLevelPlayer() : nullptr;
-			const bool unit = IsOfClass(object, eClassMovingUnit) && old && old != owner->AsLevelPlayer();
-			if (unit)
-			{
-				old->RemoveUnit(object, 0);
-			}
 			object->ChangeOwner(owner);
-			if (unit)
-			{
-				owner->AsLevelPlayer()->AddUnit(object, 0, 0);
-			}
 			Census(ECensus::eCapture);
 			object->ClearElectronics();
 			target.Reset();
