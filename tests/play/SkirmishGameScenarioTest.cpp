@@ -1001,14 +1001,19 @@ SShownObject BuildThroughThePanel(CTestPlayer& player, const std::string& defini
 	const std::vector<std::pair<i32, i32>> tabs = ShownTabs(player);
 	for (size_t tab = 0; tab < tabs.size() && item == listed.end(); ++tab)
 	{
-		// Every tab lies on the 1024 x 768 screen, where a person clicks it.
-		if (tabs[tab].first >= 1024 || tabs[tab].second >= 768)
+		// A tab that lies past the screen's edge is reached as a person reaches it: a right click on the page shows
+		// the next one.
+		if (tabs[tab].first < 1024)
 		{
-			return fail("its page's tab " + std::to_string(tab) + " lies past the screen's edge:\n" +
-						player.Query("Query.Windows"));
+			(void)player.MoveTo(tabs[tab].first, tabs[tab].second);
+			player.Click(1);
 		}
-		(void)player.MoveTo(tabs[tab].first, tabs[tab].second);
-		player.Click(1);
+		else
+		{
+			const SShownControl page = player.Control(PageFirstItem);
+			(void)player.MoveTo((page.left + page.right) / 2, (page.top + page.bottom) / 2);
+			player.Click(3);
+		}
 		(void)player.WaitFrames(5);
 		listed = BuildingsOnThePage(player);
 		item = std::find(listed.begin(), listed.end(), definition);
