@@ -4,8 +4,6 @@
 #include "gui/LookTable.h"
 #include "gui/controls/ChildDialog.h"
 
-#include <algorithm>
-
 CWindow* CTabPage::GetParent()
 {
 	return tabs;
@@ -182,7 +180,7 @@ i32 CTabControl::HandleHotKey(u32 character)
 	return 0;
 }
 
-i32 CTabControl::Create(u32 style, const CRect& area, CDialog* newOwner, i32 newId, CLookTable* table, i32 rowCount)
+i32 CTabControl::Create(u32 style, const CRect& area, CDialog* newOwner, i32 newId, CLookTable* table)
 {
 	CLookTable* look = table ? table : GetLookTable(8);
 	tabLook = GetPartLookTable(look, 0);
@@ -190,7 +188,7 @@ i32 CTabControl::Create(u32 style, const CRect& area, CDialog* newOwner, i32 new
 	const CLookEntry* tabEntry = tabLook ? tabLook->Find(0) : nullptr;
 	if (tabLook && tabEntry)
 	{
-		pageArea.top += tabLook->height - tabEntry->BorderBottom() + (std::max(rowCount, 1) - 1) * TabHeight();
+		pageArea.top += tabLook->height - tabEntry->BorderBottom();
 	}
 	return CControl::Create(StyleToControlState(style), pageArea, look, newOwner, newId, ControlPixelLayout);
 }
@@ -204,67 +202,6 @@ i32 CTabControl::TabWidth(const char* caption) const
 							: 0;
 }
 
-i32 CTabControl::TabHeight() const
-{
-	const CFont* font = LookTableFont(tabLook);
-	const CLookEntry* tabEntry = tabLook ? tabLook->Find(0) : nullptr;
-	if (!font || !tabEntry)
-	{
-		return 0;
-	}
-	return tabLook->height > 0 ? tabLook->height : font->lineHeight + tabEntry->BorderTop() + tabEntry->BorderBottom();
-}
-
-std::vector<i32> CTabControl::TabRows() const
-{
-	std::vector<i32> rows;
-	i32 row = 0;
-	i32 used = 0;
-	for (const CTabPage* tab : tabs)
-	{
-		const i32 width = tab->rect.Width();
-		if (used > 0 && used + width > rect.Width())
-		{
-			++row;
-			used = 0;
-		}
-		rows.push_back(row);
-		used += width;
-	}
-	return rows;
-}
-
-i32 CTabControl::RowsUsed() const
-{
-	const std::vector<i32> rows = TabRows();
-	return rows.empty() ? 1 : rows.back() + 1;
-}
-
-void CTabControl::LayoutTabs()
-{
-	const CLookEntry* tabEntry = tabLook ? tabLook->Find(0) : nullptr;
-	if (!tabEntry)
-	{
-		return;
-	}
-	const std::vector<i32> rows = TabRows();
-	const i32 used = RowsUsed();
-	const i32 height = TabHeight();
-	const i32 rowBottom = rect.top + tabEntry->BorderBottom();
-	i32 left = rect.left;
-	for (size_t k = 0; k < tabs.size(); ++k)
-	{
-		if (k > 0 && rows[k] != rows[k - 1])
-		{
-			left = rect.left;
-		}
-		CTabPage* tab = tabs[k];
-		const i32 top = rowBottom - (used - rows[k]) * height;
-		(void)tab->MoveBy(left - tab->rect.left, top - tab->rect.top);
-		left += tab->rect.Width();
-	}
-}
-
 i32 CTabControl::InsertPage(i32 index, CChildDialog* page, const char* caption)
 {
 	const CFont* font = LookTableFont(tabLook);
@@ -275,16 +212,24 @@ i32 CTabControl::InsertPage(i32 index, CChildDialog* page, const char* caption)
 	}
 	const char* name = caption ? caption : page->title.Text();
 	const i32 width = TabWidth(name);
-	const i32 height = TabHeight();
+	const i32 height =
+		tabLook->height > 0 ? tabLook->height : font->lineHeight + tabEntry->BorderTop() + tabEntry->BorderBottom();
+	const i32 left = index < Count() ? tabs[static_cast<size_t>(index)]->rect.left
+					 : Count() > 0   ? tabs.back()->rect.right
+									 : rect.left;
 	const i32 rowBottom = rect.top + tabEntry->BorderBottom();
 	CTabPage* tab = new CTabPage;
 	tab->tabs = this;
 	tab->caption = name;
 	tab->mnemonic = GetMnemonic(name);
-	if (!tab->Create({rect.left, rowBottom - height, rect.left + width, rowBottom}, tabLook))
+	if (!tab->Create({left, rowBottom - height, left + width, rowBottom}, tabLook))
 	{
 		tab->Release();
 		return 0;
+	}
+	for (i32 k = index; k < Count(); ++k)
+	{
+		(void)tabs[static_cast<size_t>(k)]->MoveBy(width, 0);
 	}
 	page->AddRef();
 	page->parent = this;
@@ -292,7 +237,6 @@ i32 CTabControl::InsertPage(i32 index, CChildDialog* page, const char* caption)
 	(void)page->Show(0);
 	tabs.insert(tabs.begin() + index, tab);
 	pages.insert(pages.begin() + index, page);
-	LayoutTabs();
 	if (current >= index)
 	{
 		++current;
@@ -310,9 +254,13 @@ i32 CTabControl::DeletePage(i32 index)
 	}
 	CTabPage* tab = tabs[static_cast<size_t>(index)];
 	CChildDialog* page = pages[static_cast<size_t>(index)];
+	const i32 width = tab->rect.Width();
 	tabs.erase(tabs.begin() + index);
 	pages.erase(pages.begin() + index);
-	LayoutTabs();
+	for (i32 k = index; k < Count(); ++k)
+	{
+		(void)tabs[static_cast<size_t>(k)]->MoveBy(-width, 0);
+	}
 	page->parent = nullptr;
 	page->Release();
 	tab->Release();

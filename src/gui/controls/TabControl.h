@@ -51,8 +51,8 @@ public:
 	CControl* FindControl(i32 wanted) override;
 	i32 HandleHotKey(u32 character) override;
 
-	/** @p rect includes @p rowCount rows of tabs; look table 8 unless @p table (its part table 0 is the tabs' look). */
-	i32 Create(u32 style, const CRect& rect, CDialog* newOwner, i32 newId, CLookTable* table, i32 rowCount = 1);
+	/** @p rect includes the tab row; look table 8 unless @p table (its part table 0 is the tabs' look). */
+	i32 Create(u32 style, const CRect& rect, CDialog* newOwner, i32 newId, CLookTable* table);
 	/** Inserts a tab and @p page at 0..count and makes it current; a null caption takes the page's title. */
 	i32 InsertPage(i32 index, CChildDialog* page, const char* caption);
 	/** The width of a tab that shows @p caption: its text in the tab look's font within the look's borders; 0 without
@@ -62,9 +62,6 @@ public:
 	/** Makes @p index current without asking; the old index. */
 	i32 SetCurSel(i32 index);
 	i32 Count() const { return static_cast<i32>(tabs.size()); }
-	/** The rows the tabs take: a tab that would pass the control's right edge begins a new row. The last row lies on
-	 * the page area and the rows before it above; rows past those the control was made for stand above it. */
-	i32 RowsUsed() const;
 
 	std::vector<CChildDialog*> pages;
 	std::vector<CTabPage*> tabs;
@@ -73,10 +70,4 @@ public:
 
 private:
 	CChildDialog* CurrentPage() const;
-	/** The height of a tab; 0 without a tab look. */
-	i32 TabHeight() const;
-	/** The row of each tab, as RowsUsed counts them. */
-	std::vector<i32> TabRows() const;
-	/** Puts every tab at its place in its row. */
-	void LayoutTabs();
 };

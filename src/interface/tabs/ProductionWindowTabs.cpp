@@ -18,7 +18,6 @@
 #include "world/UnitDesign.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace
 {
@@ -148,13 +147,12 @@ void CProductionWindow::UpdateSubTabToolTips()
 
 namespace
 {
-/** A new, empty sub-tab control over @p window's client area with room for @p rows rows of tabs; null when it cannot
- * be made. */
-CTabControl* MakeSubTabs(CProductionWindow& window, i32 rows)
+/** A new, empty sub-tab control over @p window's client area; null when it cannot be made. */
+CTabControl* MakeSubTabs(CProductionWindow& window)
 {
 	window.RemoveSubTabs();
 	CTabControl* tabs = new CTabControl;
-	if (!tabs->Create(0x90000000, window.ToShown(window.GetClientRect()), &window, eIdSubTabs, nullptr, rows))
+	if (!tabs->Create(0x90000000, window.ToShown(window.GetClientRect()), &window, eIdSubTabs, nullptr))
 	{
 		tabs->Release();
 		return nullptr;
@@ -162,25 +160,6 @@ CTabControl* MakeSubTabs(CProductionWindow& window, i32 rows)
 	tabs->Release(); // the window holds it
 	window.subTabs = tabs;
 	return tabs;
-}
-
-/** The sub-tabs that @p addPages fills, made again with a row more while their tabs need more rows than the control
- * has room for (a narrow window); null when they cannot be made. */
-CTabControl* FillSubTabs(CProductionWindow& window, const std::function<void(CTabControl*)>& addPages)
-{
-	for (i32 rows = 1;; ++rows)
-	{
-		CTabControl* tabs = MakeSubTabs(window, rows);
-		if (!tabs)
-		{
-			return nullptr;
-		}
-		addPages(tabs);
-		if (tabs->RowsUsed() <= rows || rows >= tabs->Count())
-		{
-			return tabs;
-		}
-	}
 }
 
 /** Page @p tab becomes current, its tool tips with it. */
@@ -291,7 +270,12 @@ void ForgetProductionTabStates(i32 deadOnly)
 
 void CProductionWindow::ShowProductionTabs(CWorldObject* factory)
 {
+	CTabControl* tabs = MakeSubTabs(*this);
 	SetProductionObject(0, factory);
+	if (!tabs)
+	{
+		return;
+	}
 	const CBuilding* building = dynamic_cast<CBuilding*>(factory);
 	const i32 type = building ? building->buildingKind : 0;
 	const i32 categories[2] = {type == 32  ? CUnitDesign::eFlagMilitary
@@ -300,21 +284,14 @@ void CProductionWindow::ShowProductionTabs(CWorldObject* factory)
 							   type == 32  ? CUnitDesign::eFlagCivil
 							   : type == 7 ? 0
 										   : CUnitDesign::eFlagAir};
-	if (!FillSubTabs(*this,
-					 [&](CTabControl* tabs)
-					 {
-						 for (i32 category : categories)
-						 {
-							 if (category)
-							 {
-								 CProductionTab* page = new CProductionTab;
-								 (void)page->Create(tabs, tabs->Count(), category);
-								 page->Release();
-							 }
-						 }
-					 }))
+	for (i32 category : categories)
 	{
-		return;
+		if (category)
+		{
+			CProductionTab* page = new CProductionTab;
+			(void)page->Create(tabs, tabs->Count(), category);
+			page->Release();
+		}
 	}
 	RestoreTabState(factory);
 	UpdateSubTabToolTips();
@@ -322,19 +299,17 @@ void CProductionWindow::ShowProductionTabs(CWorldObject* factory)
 
 void CProductionWindow::ShowBuildingsTabs(CWorldObject* builder)
 {
+	CTabControl* tabs = MakeSubTabs(*this);
 	SetProductionObject(1, builder);
-	if (!FillSubTabs(*this,
-					 [](CTabControl* tabs)
-					 {
-						 for (i32 category = 0; category < 4; ++category)
-						 {
-							 CBuildingsCategoryTab* page = new CBuildingsCategoryTab;
-							 (void)page->Create(tabs, category, category);
-							 page->Release();
-						 }
-					 }))
+	if (!tabs)
 	{
 		return;
+	}
+	for (i32 category = 0; category < 4; ++category)
+	{
+		CBuildingsCategoryTab* page = new CBuildingsCategoryTab;
+		(void)page->Create(tabs, category, category);
+		page->Release();
 	}
 	RestoreTabState(builder);
 	UpdateSubTabToolTips();
