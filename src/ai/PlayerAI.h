@@ -475,5 +475,7 @@ i32 AIHasResources(void* context, i32* x, i32* y);
 /** Whether @p unit fights: a unit of none of the service vehicles' classes (whatever chassis they stand on), nor a
  * freighter. */
 bool IsFighter(const CWorldObject* unit);
+/** 1 when @p unit is a scripted unit that works on no command and has none waiting. */
+bool IsIdleScriptedUnit(CWorldObject* unit);
 /** The AI tag of @p building (0 none). */
 u32 BuildingTagOf(const CWorldObject* building);

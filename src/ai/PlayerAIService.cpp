@@ -70,17 +70,6 @@ i32 CellDistance(const CWorldObject* a, const CWorldObject* b)
 					std::abs((a->position.y >> 8) - (b->position.y >> 8)));
 }
 
-/** 1 when the scripted unit @p unit works on no command and has none waiting. */
-bool IsIdle(CWorldObject* unit)
-{
-	if (!IsOfClass(unit, eClassScriptedUnit))
-	{
-		return false;
-	}
-	CScriptedUnit* scripted = static_cast<CScriptedUnit*>(unit);
-	return !scripted->currentCommand && !scripted->pendingCommand;
-}
-
 /** 1 for a ground unit that fights: a moving unit that is none of the working vehicles and does not fly. */
 bool IsFightingGroundUnit(CWorldObject* unit)
 {
@@ -98,6 +87,16 @@ bool Linked(i32 ax, i32 ay, i32 bx, i32 by, i32 plane)
 	return a && b && (a == b || RegionsConnected(a, b));
 }
 } // namespace
+
+bool IsIdleScriptedUnit(CWorldObject* unit)
+{
+	if (!IsOfClass(unit, eClassScriptedUnit))
+	{
+		return false;
+	}
+	CScriptedUnit* scripted = static_cast<CScriptedUnit*>(unit);
+	return !scripted->currentCommand && !scripted->pendingCommand;
+}
 
 void CPlayerAI::ServiceStep()
 {
@@ -149,7 +148,7 @@ void CPlayerAI::RepairStep()
 	DropDeadEntries(Repairers);
 	for (CWorldObject* repairer : Repairers)
 	{
-		if (!IsIdle(repairer))
+		if (!IsIdleScriptedUnit(repairer))
 		{
 			continue;
 		}
@@ -190,7 +189,7 @@ void CPlayerAI::ArtefactStep()
 	std::vector<CActive*> fetchers;
 	for (i32 i = 0; CWorldObject* unit = NextLiveObject(*LevelPlayer->GetUnitList(), i); ++i)
 	{
-		if (IsFightingGroundUnit(unit) && IsIdle(unit) && !static_cast<CActive*>(unit)->platoon)
+		if (IsFightingGroundUnit(unit) && IsIdleScriptedUnit(unit) && !static_cast<CActive*>(unit)->platoon)
 		{
 			fetchers.push_back(static_cast<CActive*>(unit));
 		}

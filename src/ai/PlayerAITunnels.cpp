@@ -47,13 +47,6 @@ CBuilding* TunnelFoot(CLevelPlayer* player)
 	return nullptr;
 }
 
-/** 1 when @p unit is a scripted unit with no command to work on and none waiting. */
-bool IsIdleUnit(CWorldObject* unit)
-{
-	return IsOfClass(unit, eClassScriptedUnit) && !static_cast<CScriptedUnit*>(unit)->currentCommand &&
-		   !static_cast<CActive*>(unit)->pendingCommand;
-}
-
 /** 1 when @p unit is a fighting ground unit on @p level. */
 bool IsTunnelFighter(CWorldObject* unit, i32 level)
 {
@@ -86,7 +79,7 @@ void CPlayerAI::TunnelStep()
 		if (IsTunnelFighter(unit, 1))
 		{
 			++below;
-			if (IsIdleUnit(unit))
+			if (IsIdleScriptedUnit(unit))
 			{
 				OrderMove(unit, enemyX, enemyY, 0);
 			}
@@ -144,7 +137,7 @@ void CPlayerAI::TunnelStep()
 			break;
 		}
 		const CMapObject* at = static_cast<CMapObject*>(unit);
-		if (IsTunnelFighter(unit, 0) && IsIdleUnit(unit) && std::abs(at->CellX() - ox) <= RaiderReach &&
+		if (IsTunnelFighter(unit, 0) && IsIdleScriptedUnit(unit) && std::abs(at->CellX() - ox) <= RaiderReach &&
 			std::abs(at->CellY() - oy) <= RaiderReach)
 		{
 			OrderMove(unit, tx + awayX * RaidApproach, ty + awayY * RaidApproach, 1);

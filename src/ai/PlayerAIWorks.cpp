@@ -80,13 +80,6 @@ void GiveLineCommand(CScriptedUnit* unit, u16 kind, const i32 ends[4])
 	command->Release();
 }
 
-/** 1 when @p unit is a scripted unit with no command to work on. */
-bool IsIdle(CWorldObject* unit)
-{
-	return IsOfClass(unit, eClassScriptedUnit) && !static_cast<CScriptedUnit*>(unit)->currentCommand &&
-		   !static_cast<CActive*>(unit)->pendingCommand;
-}
-
 /** 1 when some cell of the line from (@p ends[0], @p ends[1]) to (@p ends[2], @p ends[3]) is uneven. */
 bool IsLineUneven(const i32 ends[4])
 {
@@ -117,7 +110,7 @@ CScriptedUnit* CPlayerAI::FindWorksBuilder(bool urgent)
 	for (i32 i = Builders.count - 1; i >= (urgent ? 0 : 1); --i)
 	{
 		CWorldObject* builder = Builders.items[i];
-		if (IsOfClass(builder, eClassBuilder) && IsIdle(builder))
+		if (IsOfClass(builder, eClassBuilder) && IsIdleScriptedUnit(builder))
 		{
 			return static_cast<CScriptedUnit*>(builder);
 		}
@@ -222,7 +215,8 @@ void CPlayerAI::WorksStep()
 	i32 cx = 0, cy = 0;
 	for (CWorldObject* sapper : Sappers)
 	{
-		if (IsOfClass(sapper, eClassSapper) && IsIdle(sapper) && static_cast<CSapper*>(sapper)->mineCount > 0)
+		if (IsOfClass(sapper, eClassSapper) && IsIdleScriptedUnit(sapper) &&
+			static_cast<CSapper*>(sapper)->mineCount > 0)
 		{
 			StepTowards(x, y, dx, dy, MineDistance, cx, cy);
 			LineAcross(cx, cy, dx, dy, ends);
